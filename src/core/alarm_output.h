@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace budtick::core {
+
+// One player of alarm sounds. Playback runs in the background; play() only reports whether it
+// could start.
+class AlarmPlayer {
+public:
+    virtual ~AlarmPlayer() = default;
+    [[nodiscard]] virtual const std::string& source() const = 0;
+    virtual void setSource(const std::string& src) = 0;
+    virtual void setVolume(double volume) = 0;  // 0.0 to 1.0
+    virtual void rewind() = 0;
+    // Starts playing once through. Returns the error's text when playback cannot start.
+    [[nodiscard]] virtual std::optional<std::string> play() = 0;
+};
+
+class AlarmOutput {
+public:
+    virtual ~AlarmOutput() = default;
+    [[nodiscard]] virtual std::unique_ptr<AlarmPlayer> createPlayer(const std::string& src) = 0;
+};
+
+// An output without sound: every play reports that no audio output is available.
+class NullAlarmOutput final : public AlarmOutput {
+public:
+    [[nodiscard]] std::unique_ptr<AlarmPlayer> createPlayer(const std::string& src) override;
+};
+
+}  // namespace budtick::core

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace budtick::core {
+
+// Writes JSON text the way the persisted entries and the window events spell it: no
+// whitespace, members in insertion order, only the escapes JSON requires, and every number
+// in the ECMAScript Number-to-String form (25, 0.1, 1.1368683772161603e-13, 1e+21; -0 as 0).
+[[nodiscard]] std::string toJsonText(const nlohmann::ordered_json& value);
+void appendJsonText(std::string& out, const nlohmann::ordered_json& value);
+
+[[nodiscard]] std::string formatNumber(double value);
+void appendJsonString(std::string& out, std::string_view text);
+
+}  // namespace budtick::core

@@ -1,0 +1,109 @@
+#include "persistence.h"
+
+#include "json_text.h"
+#include "key_value_store.h"
+#include "log.h"
+
+namespace budtick::core {
+
+using Json = nlohmann::ordered_json;
+
+std::string StoredEnvelope::toText(const Json& state)
+{
+    std::string text = "{\"state\":";
+    appendJsonText(text, state);
+    text += ",\"version\":";
+    text += formatNumber(STORED_STATE_VERSION);
+    text += '}';
+    return text;
+}
+
+std::optional<Json> StoredEnvelope::readState(std::string_view key, std::string_view text)
+{
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    if (!parsed.is_object())
+        return std::nullopt;
+    if (const auto version = parsed.find("version"); version != parsed.end() && version->is_number()) {
+        if (version->get<double>() != STORED_STATE_VERSION) {
+            log::error("the stored state \"" + std::string(key) + "\" has version " + toJsonText(*version)
+                       + " and could not be migrated; starting from the initial values");
+            return std::nullopt;
+        }
+    }
+    const auto state = parsed.find("state");
+    if (state == parsed.end() || !state->is_object())
+        return std::nullopt;
+    return std::move(*state);
+}
+
+PersistedEntry::PersistedEntry(KeyValueStore* store, std::string_view key)
+    : m_store(store)
+    , m_key(key)
+{
+}
+
+std::optional<Json> PersistedEntry::load() const
+{
+    if (!m_store)
+        return std::nullopt;
+    const std::optional<std::string> text = m_store->read(m_key);
+    if (!text)
+        return std::nullopt;
+    return StoredEnvelope::readState(m_key, *text);
+}
+
+void PersistedEntry::save(const Json& state) const
+{
+    if (!m_store) {
+        log::warning("\"" + m_key + "\" changed but is not saved: the state store is not available");
+        return;
+    }
+    // A failed write is logged by the store; the program goes on with what it holds.
+    (void)m_store->write(m_key, StoredEnvelope::toText(state));
+}
+
+double storedNumber(const Json& value)
+{
+    if (!value.is_number())
+        throw StoredTypeError{"a number"};
+    return value.get<double>();
+}
+
+std::string storedString(const Json& value)
+{
+    if (!value.is_string())
+        throw StoredTypeError{"a string"};
+    return value.get<std::string>();
+}
+
+bool storedBool(const Json& value)
+{
+    if (!value.is_boolean())
+        throw StoredTypeError{"a boolean"};
+    return value.get<bool>();
+}
+
+const Json& storedMember(const Json& object, std::string_view member)
+{
+    if (!object.is_object())
+        throw StoredTypeError{"an object"};
+    const auto it = object.find(std::string(member));
+    if (it == object.end())
+        throw StoredTypeError{"an object with \"" + std::string(member) + "\""};
+    return *it;
+}
+
+void loadField(std::string_view key, std::string_view member, const Json& value,
+               const std::function<void(const Json&)>& apply)
+{
+    try {
+        apply(value);
+    } catch (const StoredTypeError& error) {
+        log::warning("the stored \"" + std::string(key) + "\" member \"" + std::string(member) + "\" is not "
+                     + error.expected + "; keeping its initial value");
+    }
+}
+
+}  // namespace budtick::core

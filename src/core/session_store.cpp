@@ -1,0 +1,278 @@
+#include "session_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "usage_events.h"
+
+namespace budtick::core {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+SessionList makeList(std::vector<Session> sessions)
+{
+    return std::make_shared<const std::vector<Session>>(std::move(sessions));
+}
+
+// The plan restarted: the first entry active, all others upcoming.
+std::vector<Session> restarted(const std::vector<Session>& sessions)
+{
+    std::vector<Session> plan = sessions;
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        plan[i].status = std::string(i == 0 ? session_status::Active : session_status::Upcoming);
+    return plan;
+}
+
+std::optional<int> firstIndexOf(const std::vector<Session>& sessions)
+{
+    return sessions.empty() ? std::nullopt : std::optional<int>(0);
+}
+
+}  // namespace
+
+Json toJson(const Session& session)
+{
+    return Json{{"id", session.id}, {"duration", session.duration}, {"type", session.type}, {"status", session.status}};
+}
+
+Json toJson(const SessionTemplate& sessionTemplate)
+{
+    return Json{{"duration", sessionTemplate.duration}, {"type", sessionTemplate.type}};
+}
+
+Json toJson(const std::vector<Session>& sessions)
+{
+    Json list = Json::array();
+    for (const Session& session : sessions)
+        list.push_back(toJson(session));
+    return list;
+}
+
+Json toJson(const Preset& preset)
+{
+    Json sessions = Json::array();
+    for (const SessionTemplate& entry : preset.sessions)
+        sessions.push_back(toJson(entry));
+    Json object{{"id", preset.id}, {"label", preset.label}, {"description", preset.description}, {"sessions", sessions}};
+    if (preset.custom)
+        object["custom"] = true;
+    return object;
+}
+
+Session sessionFromJson(const Json& value)
+{
+    return {storedString(storedMember(value, "id")), storedNumber(storedMember(value, "duration")),
+            storedString(storedMember(value, "type")), storedString(storedMember(value, "status"))};
+}
+
+std::vector<Session> sessionsFromJson(const Json& value)
+{
+    if (!value.is_array())
+        throw StoredTypeError{"an array of sessions"};
+    std::vector<Session> sessions;
+    for (const Json& entry : value)
+        sessions.push_back(sessionFromJson(entry));
+    return sessions;
+}
+
+Preset presetFromJson(const Json& value)
+{
+    Preset preset;
+    preset.id = storedString(storedMember(value, "id"));
+    preset.label = storedString(storedMember(value, "label"));
+    preset.description = storedString(storedMember(value, "description"));
+    const Json& sessions = storedMember(value, "sessions");
+    if (!sessions.is_array())
+        throw StoredTypeError{"an array of session templates"};
+    for (const Json& entry : sessions)
+        preset.sessions.push_back({storedNumber(storedMember(entry, "duration")), storedString(storedMember(entry, "type"))});
+    const auto custom = value.find("custom");
+    preset.custom = custom != value.end() && storedBool(*custom);
+    return preset;
+}
+
+SessionStore::SessionStore(KeyValueStore* storage, UsageEvents& events)
+    : m_entry(storage, storage_key::Sessions)
+    , m_events(events)
+    , m_sessions(makeList({}))
+{
+    load();
+}
+
+void SessionStore::load()
+{
+    const std::optional<Json> state = m_entry.load();
+    if (!state)
+        return;
+    const std::string_view key = m_entry.key();
+    for (const auto& [member, value] : state->items()) {
+        if (member == "sessions") {
+            loadField(key, member, value, [this](const Json& v) { m_sessions = makeList(sessionsFromJson(v)); });
+        } else if (member == "activeSessionIndex") {
+            loadField(key, member, value, [this](const Json& v) {
+                if (v.is_null()) {
+                    m_activeSessionIndex.reset();
+                    return;
+                }
+                const double index = storedNumber(v);
+                if (index != std::floor(index) || std::fabs(index) > 1e9)
+                    throw StoredTypeError{"a whole number or null"};
+                m_activeSessionIndex = static_cast<int>(index);
+            });
+        } else if (member == "customPresets") {
+            loadField(key, member, value, [this](const Json& v) {
+                if (!v.is_array())
+                    throw StoredTypeError{"an array of presets"};
+                std::vector<Preset> presets;
+                for (const Json& entry : v)
+                    presets.push_back(presetFromJson(entry));
+                m_customPresets = std::move(presets);
+            });
+        } else if (member == "preset") {
+            loadField(key, member, value, [this](const Json& v) { m_preset = storedString(v); });
+        } else {
+            m_unknownMembers[member] = value;
+        }
+    }
+}
+
+Json SessionStore::storedState() const
+{
+    Json presets = Json::array();
+    for (const Preset& preset : m_customPresets)
+        presets.push_back(toJson(preset));
+    Json state{{"sessions", toJson(*m_sessions)},
+               {"activeSessionIndex", m_activeSessionIndex ? Json(*m_activeSessionIndex) : Json(nullptr)},
+               {"customPresets", std::move(presets)},
+               {"preset", m_preset}};
+    for (const auto& [member, value] : m_unknownMembers.items())
+        state[member] = value;
+    return state;
+}
+
+void SessionStore::commit()
+{
+    m_entry.save(storedState());
+    changed.emit();
+}
+
+void SessionStore::updatePreset(const std::string& presetId)
+{
+    m_preset = presetId;
+    commit();
+    m_events.capture("preset-selected", Json{{"presetId", presetId}});
+}
+
+void SessionStore::updateSessions(const std::vector<Session>& sessions)
+{
+    m_sessions = makeList(restarted(sessions));
+    m_activeSessionIndex = firstIndexOf(sessions);
+    commit();
+
+    Json reported = Json::array();
+    for (const Session& session : sessions)
+        reported.push_back(Json{{"type", session.type}, {"duration", session.duration}, {"status", session.status}});
+    m_events.capture("sessions-updated", Json{{"sessionCount", sessions.size()}, {"sessions", std::move(reported)}});
+}
+
+void SessionStore::startNextSession()
+{
+    if (!m_activeSessionIndex)
+        return;
+    const int index = *m_activeSessionIndex;
+    std::vector<Session> plan = *m_sessions;
+    const int count = static_cast<int>(plan.size());
+    const auto at = [&plan](int i) -> Session* {
+        return i >= 0 && i < static_cast<int>(plan.size()) ? &plan[static_cast<std::size_t>(i)] : nullptr;
+    };
+
+    if (index >= count - 1) {
+        if (Session* session = at(index))
+            session->status = std::string(session_status::Done);
+        m_sessions = makeList(std::move(plan));
+        m_activeSessionIndex.reset();
+        commit();
+
+        const auto& sessions = *m_sessions;
+        const auto focus = std::count_if(sessions.begin(), sessions.end(),
+                                         [](const Session& session) { return isFocus(session.type); });
+        m_events.capture("sessions-completed", Json{{"sessionCount", sessions.size()},
+                                                    {"focusSessions", focus},
+                                                    {"breakSessions", static_cast<std::ptrdiff_t>(sessions.size()) - focus}});
+        return;
+    }
+
+    if (Session* session = at(index))
+        session->status = std::string(session_status::Done);
+    if (Session* next = at(index + 1))
+        next->status = std::string(session_status::Active);
+    m_sessions = makeList(std::move(plan));
+    m_activeSessionIndex = index + 1;
+    commit();
+}
+
+void SessionStore::resetSessions()
+{
+    m_sessions = makeList(restarted(*m_sessions));
+    m_activeSessionIndex = firstIndexOf(*m_sessions);
+    commit();
+}
+
+std::optional<Session> SessionStore::activeSession() const
+{
+    if (!m_activeSessionIndex || *m_activeSessionIndex < 0
+        || *m_activeSessionIndex >= static_cast<int>(m_sessions->size()))
+        return std::nullopt;
+    return (*m_sessions)[static_cast<std::size_t>(*m_activeSessionIndex)];
+}
+
+void SessionStore::createCustomPreset(const Preset& preset)
+{
+    m_events.capture("custom-preset-created", Json{{"presetName", preset.label}, {"presetId", preset.id}});
+    if (m_customPresets.size() >= MAX_CUSTOM_PRESETS)
+        return;
+    m_customPresets.push_back(preset);
+    commit();
+}
+
+void SessionStore::setCustomPresetSessions(const std::vector<std::string>& presetIds,
+                                           const std::vector<SessionTemplate>& updatedSessions)
+{
+    std::vector<Preset> presets = m_customPresets;
+    for (Preset& preset : presets) {
+        if (std::find(presetIds.begin(), presetIds.end(), preset.id) != presetIds.end()) {
+            preset.sessions = updatedSessions;
+            preset.custom = true;
+        }
+    }
+    m_customPresets = std::move(presets);
+    commit();
+}
+
+void SessionStore::deleteCustomPreset(const std::string& presetId)
+{
+    std::vector<Preset> presets;
+    for (const Preset& preset : m_customPresets) {
+        if (preset.id != presetId)
+            presets.push_back(preset);
+    }
+    m_customPresets = std::move(presets);
+    commit();
+}
+
+void SessionStore::renameCustomPreset(const std::string& id, const std::string& label, const std::string& description)
+{
+    std::vector<Preset> presets = m_customPresets;
+    for (Preset& preset : presets) {
+        if (preset.id == id) {
+            preset.label = label;
+            preset.description = description;
+        }
+    }
+    m_customPresets = std::move(presets);
+    commit();
+}
+
+}  // namespace budtick::core

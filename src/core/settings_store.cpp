@@ -1,0 +1,144 @@
+#include "settings_store.h"
+
+#include "alarm_output.h"
+#include "log.h"
+#include "usage_events.h"
+
+namespace budtick::core {
+
+using Json = nlohmann::ordered_json;
+
+Json toJson(const PlantAnimation& plant)
+{
+    return Json{{"id", plant.id},
+                {"name", plant.name},
+                {"animationData", plant.animationData ? *plant.animationData : Json::object()},
+                {"growthEndFrame", plant.growthEndFrame}};
+}
+
+Json toJson(const AlarmSound& alarm)
+{
+    return Json{{"id", alarm.id}, {"label", alarm.label}, {"src", alarm.src}};
+}
+
+PlantAnimation plantFromJson(const Json& value)
+{
+    PlantAnimation plant;
+    plant.id = storedString(storedMember(value, "id"));
+    plant.name = storedString(storedMember(value, "name"));
+    plant.animationData = std::make_shared<const Json>(storedMember(value, "animationData"));
+    plant.growthEndFrame = storedNumber(storedMember(value, "growthEndFrame"));
+    return plant;
+}
+
+AlarmSound alarmFromJson(const Json& value)
+{
+    return {storedString(storedMember(value, "id")), storedString(storedMember(value, "label")),
+            storedString(storedMember(value, "src"))};
+}
+
+SettingsStore::SettingsStore(KeyValueStore* storage, UsageEvents& events, AlarmOutput& alarmOutput,
+                             const PlantAnimationsMap& plants)
+    : m_entry(storage, storage_key::Settings)
+    , m_events(events)
+    , m_alarmOutput(alarmOutput)
+    , m_plant(plants.at(DEFAULT_PLANT_ID))
+    , m_alarm(*findAlarmSound(DEFAULT_ALARM_ID))
+{
+    load();
+}
+
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::load()
+{
+    const std::optional<Json> state = m_entry.load();
+    if (!state)
+        return;
+    const std::string_view key = m_entry.key();
+    for (const auto& [member, value] : state->items()) {
+        if (member == "plant")
+            loadField(key, member, value, [this](const Json& v) { m_plant = plantFromJson(v); });
+        else if (member == "volume")
+            loadField(key, member, value, [this](const Json& v) { m_volume = storedNumber(v); });
+        else if (member == "alarm")
+            loadField(key, member, value, [this](const Json& v) { m_alarm = alarmFromJson(v); });
+        else if (member == "muted")
+            loadField(key, member, value, [this](const Json& v) { m_muted = storedBool(v); });
+        else if (member == "autoplay")
+            loadField(key, member, value, [this](const Json& v) { m_autoplay = storedBool(v); });
+        else
+            m_unknownMembers[member] = value;
+    }
+}
+
+Json SettingsStore::storedState() const
+{
+    Json state{{"plant", toJson(m_plant)},
+               {"volume", m_volume},
+               {"alarm", toJson(m_alarm)},
+               {"muted", m_muted},
+               {"autoplay", m_autoplay}};
+    for (const auto& [member, value] : m_unknownMembers.items())
+        state[member] = value;
+    return state;
+}
+
+void SettingsStore::commit()
+{
+    m_entry.save(storedState());
+    changed.emit();
+}
+
+void SettingsStore::setPlant(const PlantAnimation& plant)
+{
+    m_events.capture("plant-changed", Json{{"plant", toJson(plant)}});
+    m_plant = plant;
+    commit();
+}
+
+void SettingsStore::setVolume(double volume)
+{
+    m_volume = volume;
+    commit();
+}
+
+void SettingsStore::setAlarm(const AlarmSound& alarm)
+{
+    m_events.capture("alarm-changed", Json{{"alarm", toJson(alarm)}});
+    m_alarm = alarm;
+    commit();
+}
+
+void SettingsStore::setMuted()
+{
+    m_muted = !m_muted;
+    commit();
+}
+
+void SettingsStore::setAutoplay()
+{
+    const bool enabled = !m_autoplay;
+    m_events.capture("autoplay-toggled", Json{{"enabled", enabled}});
+    m_autoplay = enabled;
+    commit();
+}
+
+void SettingsStore::playSelectedAlarm()
+{
+    const double volume = m_volume;
+    const AlarmSound alarm = m_alarm;
+    if (m_muted || alarm.src.empty())
+        return;
+
+    if (!m_player)
+        m_player = m_alarmOutput.createPlayer(alarm.src);
+    else if (m_player->source() != alarm.src)
+        m_player->setSource(alarm.src);
+    m_player->setVolume(volume / 100);
+    m_player->rewind();
+    if (const std::optional<std::string> failure = m_player->play())
+        log::error("Couldn't play audio: " + *failure);
+}
+
+}  // namespace budtick::core

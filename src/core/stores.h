@@ -1,0 +1,34 @@
+#pragma once
+
+#include "session_store.h"
+#include "settings_store.h"
+#include "timer_store.h"
+
+namespace budtick::core {
+
+class AlarmOutput;
+class KeyValueStore;
+class TickSource;
+class UsageEvents;
+class WallClock;
+
+// What the stores need from the outside world.
+struct StoreServices {
+    KeyValueStore* storage;  // null when the persisted store could not be opened
+    UsageEvents& events;
+    const WallClock& clock;
+    TickSource& ticks;
+    AlarmOutput& alarmOutput;
+    const PlantAnimationsMap& plants;
+};
+
+// The three stores of the main window, each loaded from its entry when constructed.
+struct Stores {
+    explicit Stores(const StoreServices& services);
+
+    SessionStore sessions;
+    SettingsStore settings;
+    TimerStore timer;
+};
+
+}  // namespace budtick::core

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model.h"
+#include "persistence.h"
+#include "signal.h"
+
+namespace budtick::core {
+
+class KeyValueStore;
+class RepeatingTimer;
+class SessionStore;
+class SettingsStore;
+class TickSource;
+class UsageEvents;
+class WallClock;
+
+enum class TimerStatus { Idle = 0, Running = 1, Paused = 2, Completed = 3 };
+
+[[nodiscard]] std::string_view toString(TimerStatus status);
+[[nodiscard]] std::optional<TimerStatus> timerStatusFromString(std::string_view text);
+
+inline constexpr int TICK_PERIOD_MS = 1000;
+
+// The one countdown of the program. While it runs, a repeating tick recomputes the remaining
+// time from the start instant, so late or lost firings never skew it.
+class TimerStore {
+public:
+    TimerStore(KeyValueStore* storage, UsageEvents& events, const WallClock& clock, TickSource& ticks,
+               SessionStore& sessions, SettingsStore& settings);
+    ~TimerStore();
+
+    TimerStore(const TimerStore&) = delete;
+    TimerStore& operator=(const TimerStore&) = delete;
+
+    [[nodiscard]] double timeLeft() const { return m_timeLeft; }
+    [[nodiscard]] double sessionLength() const { return m_sessionLength; }
+    [[nodiscard]] const SessionType& type() const { return m_type; }
+    [[nodiscard]] TimerStatus status() const { return m_status; }
+    [[nodiscard]] bool hasTick() const { return m_timer != nullptr; }
+
+    void setTimer(double seconds, const SessionType& type);
+    void clearTimer();
+    void startTimer();
+    void pauseTimer();
+    void resetTimer();
+
+    // Plan bridges: advance the plan and load its next session, or restart it.
+    bool goToNextSession();
+    void resetSessionsAndTimer();
+
+    [[nodiscard]] nlohmann::ordered_json storedState() const;
+
+    Signal<> changed;
+
+private:
+    struct Run {
+        std::int64_t startMs = 0;
+        double startingRemainder = 0;
+        double sessionLength = 0;
+        SessionType type;
+    };
+
+    void load();
+    void commit();
+    void stopTick();
+    void tick(const Run& run);
+    void complete(const Run& run);
+    void loadSession(const std::optional<Session>& session);
+
+    PersistedEntry m_entry;
+    UsageEvents& m_events;
+    const WallClock& m_clock;
+    TickSource& m_ticks;
+    SessionStore& m_sessions;
+    SettingsStore& m_settings;
+
+    double m_timeLeft = 0;
+    double m_sessionLength = 0;
+    SessionType m_type{session_type::Focus};
+    TimerStatus m_status = TimerStatus::Idle;
+    std::unique_ptr<RepeatingTimer> m_timer;
+};
+
+}  // namespace budtick::core

@@ -1,0 +1,184 @@
+#include "core/persistence.h"
+
+#include <gtest/gtest.h>
+
+#include "store_fixture.h"
+
+namespace budtick::core {
+namespace {
+
+using testing::LogCapture;
+using testing::StoreFixture;
+
+TEST(persistence_test, a_loaded_unstarted_focus_session_is_stored_byte_for_byte)
+{
+    StoreFixture f;
+    f.open();
+    f.applyPlan({{25, "focus"}});
+    EXPECT_EQ(f.storage.entries().at("timer-store"),
+              R"({"state":{"timeLeft":1500,"sessionLength":1500,"type":"focus","status":"idle"},"version":0})");
+}
+
+TEST(persistence_test, applying_quick_stores_the_plan_in_member_order)
+{
+    StoreFixture f;
+    f.open();
+    f.applyPlan(PRESET_OPTIONS[2].sessions, "quick");
+    const auto& sessions = *f.stores->sessions.sessions();
+    std::string expected = R"({"state":{"sessions":[)";
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const Session& s = sessions[i];
+        expected += (i ? "," : "") + std::string(R"({"id":")") + s.id + R"(","duration":)"
+                    + std::to_string(static_cast<int>(s.duration)) + R"(,"type":")" + s.type + R"(","status":")"
+                    + (i == 0 ? "active" : "upcoming") + "\"}";
+    }
+    expected += R"(],"activeSessionIndex":0,"customPresets":[],"preset":"quick"},"version":0})";
+    EXPECT_EQ(sessions.size(), 6u);
+    EXPECT_EQ(f.storage.entries().at("sessions"), expected);
+}
+
+TEST(persistence_test, settings_and_custom_presets_are_written_in_member_order)
+{
+    StoreFixture f;
+    Stores& s = f.open();
+    s.sessions.createCustomPreset({"p1", "Mine \"x\"", "", {{2.5, "focus"}}, true});
+    EXPECT_NE(f.storage.entries().at("sessions").find(
+                  R"("customPresets":[{"id":"p1","label":"Mine \"x\"","description":"","sessions":[{"duration":2.5,"type":"focus"}],"custom":true}])"),
+              std::string::npos);
+    s.settings.setVolume(30);
+    EXPECT_EQ(f.storage.entries().at("settings"),
+              R"({"state":{"plant":{"id":"peace-lily","name":"Peace Lily","animationData":{"nm":"peace-lily","fr":24},"growthEndFrame":102},)"
+              R"("volume":30,"alarm":{"id":"digital-alarm","label":"Digital Alarm","src":"/alarms/digital-alarm.mp3"},)"
+              R"("muted":false,"autoplay":false},"version":0})");
+}
+
+TEST(persistence_test, a_running_countdown_comes_back_paused_with_its_last_tick)
+{
+    StoreFixture f;
+    Stores& s = f.open();
+    f.applyPlan({{25, "focus"}, {5, "break"}});
+    s.timer.startTimer();
+    f.tickAfterMs(1000);
+    f.stores.reset();  // the process ends without a word
+
+    Stores& again = f.open();
+    EXPECT_EQ(again.timer.status(), TimerStatus::Paused);
+    EXPECT_EQ(again.timer.timeLeft(), 1499);
+    EXPECT_EQ(again.timer.sessionLength(), 1500);
+    EXPECT_FALSE(again.timer.hasTick());
+    EXPECT_EQ(again.sessions.activeSessionIndex(), 0);
+    EXPECT_EQ(again.sessions.sessions()->size(), 2u);
+}
+
+struct UnusableCase {
+    const char* name;
+    const char* text;
+    bool logsError;
+};
+
+class persistence_unusable_test : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(persistence_unusable_test, keeps_initial_values_and_replaces_the_text_at_the_first_change)
+{
+    StoreFixture f;
+    f.storage.write("settings", GetParam().text);
+    LogCapture log;
+    Stores& s = f.open();
+    EXPECT_EQ(s.settings.volume(), 50);
+    EXPECT_EQ(s.settings.plant().id, "peace-lily");
+    EXPECT_EQ(log.contains(log::Level::Error, "could not be migrated"), GetParam().logsError);
+    EXPECT_EQ(f.storage.entries().at("settings"), GetParam().text) << "loading writes nothing";
+
+    s.settings.setMuted();
+    EXPECT_EQ(f.storage.entries().at("settings").find(R"("muted":true,"autoplay":false},"version":0})") != std::string::npos, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(persistence_test, persistence_unusable_test,
+                         ::testing::Values(UnusableCase{"not_json", "{\"state\":", false},
+                                           UnusableCase{"other_version", R"({"state":{"volume":30},"version":1})", true},
+                                           UnusableCase{"no_state", R"({"version":0})", false},
+                                           UnusableCase{"state_not_object", R"({"state":[1],"version":0})", false},
+                                           UnusableCase{"not_an_object", "[]", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(persistence_test, stored_members_replace_initial_values_one_by_one)
+{
+    StoreFixture f;
+    f.storage.write("settings", R"({"state":{"volume":30}})");  // no version counts as 0
+    f.storage.write("sessions", R"({"state":{"preset":"deep","future":{"a":[1,2]}},"version":0})");
+    f.storage.write("timer-store", R"({"state":{"timeLeft":12,"extra":true},"version":"x"})");
+    Stores& s = f.open();
+    EXPECT_EQ(s.settings.volume(), 30);
+    EXPECT_EQ(s.settings.alarm().id, "digital-alarm");
+    EXPECT_FALSE(s.settings.muted());
+    EXPECT_FALSE(s.settings.autoplay());
+    EXPECT_EQ(s.sessions.preset(), "deep");
+    EXPECT_TRUE(s.sessions.sessions()->empty());
+    EXPECT_EQ(s.timer.timeLeft(), 12);
+
+    // Unknown members: kept after the known ones by "sessions", dropped by "timer-store".
+    s.sessions.updatePreset("quick");
+    EXPECT_EQ(f.storage.entries().at("sessions"),
+              R"({"state":{"sessions":[],"activeSessionIndex":null,"customPresets":[],"preset":"quick","future":{"a":[1,2]}},"version":0})");
+    s.timer.resetTimer();
+    EXPECT_EQ(f.storage.entries().at("timer-store"),
+              R"({"state":{"timeLeft":0,"sessionLength":0,"type":"focus","status":"idle"},"version":0})");
+}
+
+TEST(persistence_test, the_stored_plant_and_alarm_are_used_as_stored)
+{
+    StoreFixture f;
+    f.storage.write("settings",
+                    R"({"state":{"plant":{"id":"snake-plant","name":"Old Name","animationData":{"v":"5.7.0"},"growthEndFrame":310},)"
+                    R"("alarm":{"id":"bell","label":"Bell","src":"/alarms/bell.mp3"},"muted":true,"autoplay":true,"theme":"x"},"version":0})");
+    Stores& s = f.open();
+    EXPECT_EQ(s.settings.plant().name, "Old Name");
+    EXPECT_EQ(s.settings.plant().animationData->dump(), R"({"v":"5.7.0"})");
+    EXPECT_EQ(s.settings.alarm().src, "/alarms/bell.mp3");
+    EXPECT_TRUE(s.settings.muted());
+    EXPECT_TRUE(s.settings.autoplay());
+    s.settings.setVolume(10);
+    EXPECT_NE(f.storage.entries().at("settings").find(R"("autoplay":true,"theme":"x"},"version":0})"), std::string::npos);
+}
+
+TEST(persistence_test, members_of_the_wrong_type_keep_their_initial_value_with_a_warning)
+{
+    StoreFixture f;
+    f.storage.write("settings", R"({"state":{"volume":"loud","muted":1,"autoplay":true,"plant":{"id":3}},"version":0})");
+    f.storage.write("sessions",
+                    R"({"state":{"sessions":{"a":1},"activeSessionIndex":1.5,"customPresets":[{"id":"p"}],"preset":"deep"},"version":0})");
+    f.storage.write("timer-store", R"({"state":{"timeLeft":null,"sessionLength":60,"type":7,"status":"sleeping"},"version":0})");
+    LogCapture log;
+    Stores& s = f.open();
+
+    EXPECT_EQ(s.settings.volume(), 50);
+    EXPECT_FALSE(s.settings.muted());
+    EXPECT_TRUE(s.settings.autoplay());
+    EXPECT_EQ(s.settings.plant().id, "peace-lily");
+    EXPECT_TRUE(s.sessions.sessions()->empty());
+    EXPECT_EQ(s.sessions.activeSessionIndex(), std::nullopt);
+    EXPECT_TRUE(s.sessions.customPresets().empty());
+    EXPECT_EQ(s.sessions.preset(), "deep");
+    EXPECT_EQ(s.timer.timeLeft(), 0);
+    EXPECT_EQ(s.timer.sessionLength(), 60);
+    EXPECT_EQ(s.timer.type(), "focus");
+    EXPECT_EQ(s.timer.status(), TimerStatus::Idle);
+    for (const char* member : {"\"volume\"", "\"muted\"", "\"plant\"", "\"sessions\" member \"sessions\"",
+                               "\"activeSessionIndex\"", "\"customPresets\"", "\"timeLeft\"", "\"type\"", "\"status\""})
+        EXPECT_TRUE(log.contains(log::Level::Warning, member)) << member;
+}
+
+TEST(persistence_test, without_a_store_the_stores_run_from_initial_values_and_warn_at_each_change)
+{
+    testing::StoreFixture f;
+    LogCapture log;
+    Stores stores(StoreServices{nullptr, f.events, f.clock, f.ticks, f.alarms, f.plants});
+    stores.timer.setTimer(60, "focus");
+    stores.settings.setMuted();
+    EXPECT_EQ(stores.timer.timeLeft(), 60);
+    EXPECT_TRUE(log.contains(log::Level::Warning, "\"timer-store\" changed but is not saved"));
+    EXPECT_TRUE(log.contains(log::Level::Warning, "\"settings\" changed but is not saved"));
+}
+
+}  // namespace
+}  // namespace budtick::core
