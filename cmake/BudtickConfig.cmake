@@ -8,7 +8,8 @@ target_compile_definitions(budtick_config INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_DISABLE_DEPRECATED_UP_TO=0x060400
-  QT_NO_URL_CAST_FROM_STRING)
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_KEYWORDS)
 if(BUDTICK_SANITIZE)
   target_compile_options(budtick_config INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

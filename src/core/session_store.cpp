@@ -155,7 +155,7 @@ Json SessionStore::storedState() const
 void SessionStore::commit()
 {
     m_entry.save(storedState());
-    changed.emit();
+    changed.notify();
 }
 
 void SessionStore::updatePreset(const std::string& presetId)

@@ -87,7 +87,7 @@ Json SettingsStore::storedState() const
 void SettingsStore::commit()
 {
     m_entry.save(storedState());
-    changed.emit();
+    changed.notify();
 }
 
 void SettingsStore::setPlant(const PlantAnimation& plant)

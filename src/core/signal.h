@@ -46,7 +46,7 @@ public:
         return Connection(m_slots, id);
     }
 
-    void emit(Args... args) const
+    void notify(Args... args) const
     {
         // Index-based: slots connected during emission are not called this time.
         const std::size_t count = m_slots->size();

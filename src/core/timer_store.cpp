@@ -88,7 +88,7 @@ Json TimerStore::storedState() const
 void TimerStore::commit()
 {
     m_entry.save(storedState());
-    changed.emit();
+    changed.notify();
 }
 
 void TimerStore::stopTick()

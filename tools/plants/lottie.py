@@ -32,7 +32,7 @@ SWAY = (0.42, 0.0, 0.58, 1.0)          # symmetric, for rocking
 
 
 def _handles(ease, dims):
-    ox, oy, ix, iy = ease
+    ox, oy, ix, iy = (num(v) for v in ease)
     if dims is None:
         return {"x": ox, "y": oy}, {"x": ix, "y": iy}
     return ({"x": [ox] * dims, "y": [oy] * dims},

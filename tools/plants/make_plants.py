@@ -8,18 +8,15 @@ sys.path.insert(0, HERE)
 
 from lottie import dumps  # noqa: E402
 import peace_lily  # noqa: E402
+import snake_plant  # noqa: E402
 
 
 def documents():
     """File name -> compact JSON text."""
-    lily, _ = peace_lily.build()
-    out = {"peace-lily.json": dumps(lily)}
-    try:
-        import snake_plant
-    except ImportError:
-        return out
-    out["snake-plant.json"] = dumps(snake_plant.build())
-    return out
+    return {
+        "peace-lily.json": dumps(peace_lily.build()),
+        "snake-plant.json": dumps(snake_plant.build()),
+    }
 
 
 def main(argv):

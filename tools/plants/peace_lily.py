@@ -10,10 +10,9 @@ import math
 
 import cairo
 
-from lottie import EASE, EASE_OUT, SWAY, animated, num, nums, static
+from lottie import EASE, EASE_OUT, SWAY, animated, nums, static
 from raster import canvas, fill_poly, hexrgb, poly, quad, quad_tangent, to_png
 
-CHECK = True
 SCENE = 500
 FPS = 24
 OUT_POINT = 144
@@ -24,9 +23,9 @@ STEM_SIZE = (39, 116)
 LEAF_SIZES = {0: (112, 126), 1: (59, 66), 2: (141, 160), 3: (98, 49)}
 
 # Where things sit in the scene.
-POT_CENTRE = (250, 381)            # pot picture centre
+POT_CENTRE = (250, 372)            # pot picture centre
 STEM_FOOT = (19.5, 114)            # stem picture point planted in the soil
-STEM_AT = (250, 320)               # ...and where that point sits in the scene
+STEM_AT = (250, 311)               # ...and where that point sits in the scene
 
 # Pot colours (terracotta).
 POT = {
@@ -37,7 +36,7 @@ POT = {
     "body_mid": "#b35c37",
     "body_dark": "#9c4d2d",
     "under_rim": "#8e4428",
-    "speck": "#a85732",
+    "fleck": "#a85732",
     "rim": "#d27a4e",
     "rim_light": "#e2946a",
     "rim_mid": "#c06a42",
@@ -52,8 +51,10 @@ POT = {
 
 GREEN = {
     "line": "#123a20",
-    "dark": "#1d4e2b",
-    "main": "#286236",
+    "dark": "#1b4a29",
+    "dark_rib": "#25593a",
+    "main": "#256034",
+    "main_rib": "#347543",
     "gloss": "#3d8046",
     "shine": "#6eaa62",
     "vein": "#1a4828",
@@ -61,17 +62,16 @@ GREEN = {
     "stalk": "#3f7d3b",
     "stalk_dark": "#2c6130",
     "stalk_light": "#6fa453",
-    "sheath": "#a6c46a",
 }
 
-YOUNG = dict(GREEN, dark="#2c6a35", main="#3a8443", gloss="#56a052", shine="#8cc474",
-             rib="#b8dc92")
+YOUNG = dict(GREEN, dark="#2c6a35", dark_rib="#347a3e", main="#3a8443", main_rib="#4a944f",
+             gloss="#56a052", shine="#8cc474", rib="#b8dc92")
 
 
 # ---------------------------------------------------------------- pictures
 
 def _lcg(seed):
-    """Tiny fixed pseudo-random sequence, so speckles land in the same
+    """Tiny fixed pseudo-random sequence, so flecks land in the same
     places on every run and every machine."""
     state = seed
     while True:
@@ -132,7 +132,7 @@ def draw_pot():
     # shadow cast by the rim
     fill_poly(ctx, [(0, top), (w, top), (w, top + 6), (cx, top + 9), (0, top + 6)],
               POT["under_rim"])
-    # fired-clay speckles
+    # fired-clay flecks
     rnd = _lcg(7)
     for _ in range(46):
         x = 12 + next(rnd) * (w - 24)
@@ -140,7 +140,7 @@ def draw_pot():
         if abs(x - cx) > half(y) - 4:
             continue
         _ellipse(ctx, x, y, 0.9, 0.7)
-        ctx.set_source_rgba(*hexrgb(POT["speck"]))
+        ctx.set_source_rgba(*hexrgb(POT["fleck"]))
         ctx.fill()
     ctx.restore()
     poly(ctx, body)
@@ -210,7 +210,7 @@ def draw_pot():
 # Stalks of the stem picture: foot, bend control, top, width at the foot.
 STALKS = {
     "left": ((16.5, 116), (15, 52), (6, 13), 6.0),
-    "right": ((22.5, 116), (25, 52), (33, 15), 6.0),
+    "right": ((22.5, 116), (25, 70), (33, 42), 6.0),
     "middle": ((19.5, 116), (20.5, 50), (20, 4), 6.5),
 }
 
@@ -238,16 +238,35 @@ def draw_stem():
         fill_poly(ctx, right + mid[::-1], GREEN["stalk_dark"])
         # rolled bud at the top: shows while the stem grows on its own
         dx, dy = quad_tangent(f, c, t, 1.0)
-        bud = [(t[0] - dy * 2.2, t[1] + dx * 2.2), (t[0] + dx * 4.5, t[1] + dy * 4.5),
-               (t[0] + dy * 2.2, t[1] - dx * 2.2)]
-        bud = [(t[0] - dy * 2.4 - dx * 5, t[1] + dx * 2.4 - dy * 5)] + bud + \
-              [(t[0] + dy * 2.4 - dx * 5, t[1] - dx * 2.4 - dy * 5)]
+        bud = [(t[0] - dx * 5 - dy * 2.4, t[1] - dy * 5 + dx * 2.4),
+               (t[0] - dy * 2.2, t[1] + dx * 2.2),
+               (t[0] + dx * 4.5, t[1] + dy * 4.5),
+               (t[0] + dy * 2.2, t[1] - dx * 2.2),
+               (t[0] - dx * 5 + dy * 2.4, t[1] - dy * 5 - dx * 2.4)]
         poly(ctx, outline)
         ctx.set_line_width(0.9)
         ctx.set_source_rgba(*hexrgb(GREEN["line"]))
         ctx.stroke()
         fill_poly(ctx, bud, GREEN["stalk_light"])
         poly(ctx, bud)
+        ctx.set_line_width(0.8)
+        ctx.set_source_rgba(*hexrgb(GREEN["line"]))
+        ctx.stroke()
+    # two young rolled shoots at the foot, leaning out
+    for f, c, t in (((15.5, h), (9, h - 22), (3.5, h - 44)),
+                    ((23.5, h), (30, h - 18), (35.5, h - 36))):
+        left, right = [], []
+        for k in range(17):
+            s = k / 16
+            px, py = quad(f, c, t, s)
+            dx, dy = quad_tangent(f, c, t, s)
+            half = 3.2 * math.sin(math.pi * (0.15 + 0.85 * s)) ** 0.6 * (1 - s) ** 0.35
+            left.append((px - dy * half, py + dx * half))
+            right.append((px + dy * half, py - dx * half))
+        outline = left + right[::-1]
+        fill_poly(ctx, outline, GREEN["stalk_light"])
+        fill_poly(ctx, right + [quad(f, c, t, 1 - k / 16) for k in range(17)], GREEN["stalk"])
+        poly(ctx, outline)
         ctx.set_line_width(0.8)
         ctx.set_source_rgba(*hexrgb(GREEN["line"]))
         ctx.stroke()
@@ -297,7 +316,7 @@ def draw_leaf(name, size, anchor, base, tip, halfw, bend, peak=0.8, palette=GREE
     n = len(left) - 1
     rib = [quad(base, ctrl, tip, k / n) for k in range(n + 1)]
     outline = left + right[::-1]
-    if CHECK: _check_inside(outline + [anchor], size, name)
+    _check_inside(outline + [anchor], size, name)
 
     # stalk from the anchor, meeting the midrib along its direction
     dx, dy = quad_tangent(base, ctrl, tip, 0.0)
@@ -313,12 +332,23 @@ def draw_leaf(name, size, anchor, base, tip, halfw, bend, peak=0.8, palette=GREE
         ctx.set_source_rgba(*hexrgb(colour))
         ctx.stroke()
 
-    fill_poly(ctx, outline, palette["main"])
+    lit, shaded = (left, right) if dark_side == "right" else (right, left)
+    # each half shades from the midrib to its edge: a soft sheen across the
+    # lit half, a deepening fold on the other
+    mid = n * 2 // 5
+    r0 = rib[mid]
+    for half_pts, inner, outer in ((lit, palette["main_rib"], palette["main"]),
+                                   (shaded, palette["dark_rib"], palette["dark"])):
+        e = half_pts[mid]
+        grad = cairo.LinearGradient(r0[0], r0[1], e[0], e[1])
+        grad.add_color_stop_rgba(0.0, *hexrgb(inner))
+        grad.add_color_stop_rgba(1.0, *hexrgb(outer))
+        poly(ctx, rib + half_pts[::-1])
+        ctx.set_source(grad)
+        ctx.fill()
     ctx.save()
     poly(ctx, outline)
     ctx.clip()
-    lit, shaded = (left, right) if dark_side == "right" else (right, left)
-    fill_poly(ctx, rib + shaded[::-1], palette["dark"])
     # glossy band on the lit half
     band_out, band_in = [], []
     for k in range(n + 1):
@@ -375,7 +405,7 @@ def draw_leaf(name, size, anchor, base, tip, halfw, bend, peak=0.8, palette=GREE
 # blade base and tip, half width, midrib bend (+ bows to the left of the
 # base->tip direction).
 LEAVES = {
-    2: dict(anchor=(130, 157), base=(118, 134), tip=(9, 6), halfw=36, bend=-0.09,
+    2: dict(anchor=(130, 157), base=(118, 134), tip=(22, 5), halfw=37, bend=-0.1,
             dark_side="right"),
     0: dict(anchor=(5, 123), base=(17, 104), tip=(107, 6), halfw=29, bend=0.09,
             dark_side="left"),
@@ -419,21 +449,20 @@ UNFURL = {
 # ---------------------------------------------------------------- document
 
 def _png_uri(surf, colours):
-    data = to_png(surf, colours)
-    return data, "data:image/png;base64," + base64.b64encode(data).decode("ascii")
+    return "data:image/png;base64," + base64.b64encode(to_png(surf, colours)).decode("ascii")
 
 
 def pictures():
     """Image id -> (surface, palette size)."""
-    out = {5: (draw_pot(), 64), 4: (draw_stem(), 40)}
-    for k, spec in LEAVES.items():
-        out[k] = (draw_leaf("leaf %d" % k, LEAF_SIZES[k], **spec), 64 if k in (0, 2) else 48)
+    out = {5: (draw_pot(), 128), 4: (draw_stem(), 96)}
+    for k, shape in LEAVES.items():
+        out[k] = (draw_leaf("leaf %d" % k, LEAF_SIZES[k], **shape), 128 if k in (0, 2) else 96)
     return out
 
 
 def _layer(ind, name, image, ks):
     return {
-        "ddd": 0, "ind": ind, "ty": 2, "nm": name, "cl": "png", "refId": "image_%d" % image,
+        "ddd": 0, "ind": ind, "ty": 2, "nm": name, "refId": "image_%d" % image,
         "sr": 1, "ks": ks, "ao": 0, "ip": 0, "op": OUT_POINT, "st": 0, "bm": 0,
     }
 
@@ -449,15 +478,13 @@ def _ks(anchor, position, rotation=None, scale=None):
 
 
 def build():
+    """The document, ready for compact JSON."""
     pics = pictures()
     assets = []
-    pngs = {}
     for i in range(6):
         surf, colours = pics[i]
-        data, uri = _png_uri(surf, colours)
-        pngs[i] = data
         assets.append({"id": "image_%d" % i, "w": surf.get_width(), "h": surf.get_height(),
-                       "u": "", "p": uri, "e": 1})
+                       "u": "", "p": _png_uri(surf, colours), "e": 1})
 
     layers = []
     for n, k in enumerate((0, 1, 2, 3)):
@@ -484,4 +511,4 @@ def build():
         "layers": layers,
         "markers": [],
     }
-    return doc, pngs
+    return doc

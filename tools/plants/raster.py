@@ -48,9 +48,12 @@ def quad_tangent(p0, c, p1, t):
 
 
 def to_png(surf, colours):
-    """Reduce the drawing to at most `colours` palette entries (no dithering)
-    and encode it. Palette entries are sorted so the translucent ones come
-    first, which keeps the transparency chunk short."""
+    """Reduce the drawing to at most `colours` palette entries and encode it.
+
+    libimagequant (built into Debian's Pillow) picks the palette; it is
+    deterministic for the same pixels and settings. Palette entries are sorted
+    so the translucent ones come first, which keeps the transparency chunk
+    short."""
     w, h = surf.get_width(), surf.get_height()
     surf.flush()
     img = Image.frombuffer("RGBA", (w, h), bytes(surf.get_data()), "raw", "BGRa",
@@ -61,7 +64,7 @@ def to_png(surf, colours):
         for x in range(w):
             if px[x, y][3] < 8:
                 px[x, y] = (0, 0, 0, 0)
-    q = img.quantize(colors=colours, method=Image.Quantize.FASTOCTREE,
+    q = img.quantize(colors=colours, method=Image.Quantize.LIBIMAGEQUANT,
                      dither=Image.Dither.NONE)
     pal = q.getpalette(rawmode="RGBA")
     idx = q.tobytes()

@@ -10,7 +10,7 @@ Layout of the document:
 Each banded leaf is drawn as two shapes: a light "under" leaf (its colour
 shows as the pale edge and the cross bands) and a dark leaf on top, inset
 from the edge and notched from alternate sides where the bands run. Two
-plain dark leaves stand behind them.
+plain leaves stand behind them.
 
 Timeline (60 frames a second): sprouting 9-69, growing on to full height by
 249, spreading until 309 while the pot group slides down to make room; after
@@ -18,14 +18,13 @@ Timeline (60 frames a second): sprouting 9-69, growing on to full height by
 
 import math
 
-from lottie import EASE, SWAY, animated, num, nums, static
+from lottie import SWAY, animated, num, nums, static
 
 SCENE = 500
 FPS = 60
 OUT_POINT = 429.3
 LAYER_END = 480                      # layers outlive the last key (477)
 
-KEY_TIMES = (0, 9, 69, 129, 249, 309, 369, 429, 477)
 GROWTH_KEYS = (0, 9, 69, 129, 249, 309)
 LEAF_KEYS = GROWTH_KEYS[1:]          # leaves wait under the soil until 9
 SWAY_KEYS = (309, 369, 429, 477)
@@ -53,7 +52,7 @@ POT = {
 # --------------------------------------------------------------- geometry
 
 
-def _bezier_handles(points, corners, closed=True):
+def _bezier_handles(points, corners):
     """Catmull-Rom style handles; vertices flagged as corners get none."""
     n = len(points)
     ins, outs = [], []
@@ -141,12 +140,15 @@ def under_outline(spine, width):
     return pts, corners
 
 
-# Across-the-leaf stations of a band (0 = the edge it starts from, 1 = the
-# opposite edge) and how its centre line rises there (chevron, highest at
-# the midrib) and how thick it is (share of its thickness at the edge).
-BAND_U = (0.0, 0.28, 0.52, 0.72)
-BAND_RISE = (0.0, 0.7, 1.0, 0.55)
-BAND_THICK = (1.0, 0.85, 0.7, 0.45)
+# Stations across a band, from the edge it enters by: share of its reach,
+# rise of its centre line (a chevron, highest near the midrib), share of its
+# thickness, and which way the wave nudges its lower and upper edges there.
+BAND_STATIONS = (
+    (0.0, 0.0, 1.0, 0, 0),
+    (0.33, 0.7, 0.85, 1, 0),
+    (0.61, 1.0, 0.7, 0, -1),
+    (0.85, 0.55, 0.45, 0, 0),
+)
 
 
 def top_outline(spine, width, edge, bands, band_depth):
@@ -181,11 +183,11 @@ def top_outline(spine, width, edge, bands, band_depth):
             wv = wave * band_depth / h
             across = 2 * half(centre)
             lower, upper = [], []
-            for u, r, k in zip(BAND_U, BAND_RISE, BAND_THICK):
-                u_px = across * u * reach / BAND_U[-1] * 0.85
-                mid = centre + rise * r
-                lower.append((mid - th * k + (wv if u in (0.28,) else 0), u_px, u == 0.0))
-                upper.append((mid + th * k - (wv if u in (0.52,) else 0), u_px, u == 0.0))
+            for share, lift, thickness, low_wave, up_wave in BAND_STATIONS:
+                u_px = across * reach * share
+                mid = centre + rise * lift
+                lower.append((mid - th * thickness + wv * low_wave, u_px, share == 0.0))
+                upper.append((mid + th * thickness + wv * up_wave, u_px, share == 0.0))
             end = (centre + rise * 0.4, across * reach, True)
             seq += lower + [end] + upper[::-1]
         sides[side] = seq
@@ -306,7 +308,8 @@ def leaf_comp():
         position = animated([(t, [num(x, 2), num(SOIL_Y + DROP[t], 2), 0])
                              for t, x in base_keys], dims=None, spatial=True)
         a369, a429 = leaf["sway"]
-        rotation = animated([(309, [0]), (369, [a369]), (429, [a429]), (477, [0])], ease=SWAY)
+        rotation = animated([(t, [a]) for t, a in zip(SWAY_KEYS, (0, a369, a429, 0))],
+                            ease=SWAY)
         shapes = [_group(name, [{"ty": "sh", "nm": "Outline", "ks": path}, _fill(colour)])]
         layers.append(_shape_layer(ind, name, shapes, _ks(anchor, position, rotation)))
     return layers
@@ -355,7 +358,7 @@ def _open_path(points, ins, outs):
 
 
 def pot_comp():
-    cx = SCENE / 2
+    cx = SCENE // 2
     l, t, r, b = RIM
     k = 8  # corner radius
     q = 0.5523 * k
@@ -380,7 +383,7 @@ def pot_comp():
 
 
 def pot_group_comp():
-    cx = SCENE / 2
+    cx = SCENE // 2
     y_band = 392
     hb = body_half(y_band) - 3
     band = _open_path([(cx - hb, y_band - 1), (cx + hb, y_band - 1)],
@@ -413,14 +416,14 @@ def pot_group_comp():
 
 
 def _precomp_layer(ind, name, ref, position):
-    c = SCENE / 2
+    c = SCENE // 2
     return {"ddd": 0, "ind": ind, "ty": 0, "nm": name, "refId": ref, "sr": 1,
             "ks": _ks(static([c, c, 0]), position), "ao": 0, "w": SCENE, "h": SCENE,
             "ip": 0, "op": LAYER_END, "st": 0, "bm": 0}
 
 
 def build():
-    c = SCENE / 2
+    c = SCENE // 2
     drop = animated([(t, [c, num(c + DROP[t], 2), 0]) for t in GROWTH_KEYS],
                     dims=None, spatial=True)
     plant = [

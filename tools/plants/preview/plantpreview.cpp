@@ -2,7 +2,7 @@
 // them out on a contact sheet, each frame inside a round "face" the way the
 // timer shows it (scene fills the circle's inner square).
 //
-//   plantpreview DOC.json OUT.png SIZE FRAME[,FRAME...] [COLUMNS]
+//   plantpreview DOC.json OUT.png SIZE FRAME[,FRAME...] [COLUMNS] [FACE-COLOUR]
 //
 // rlottie samples image layers without smoothing, so every frame is rendered at
 // twice SIZE and scaled down smoothly.
@@ -22,7 +22,8 @@
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s DOC.json OUT.png SIZE FRAMES [COLUMNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DOC.json OUT.png SIZE FRAMES [COLUMNS] [FACE-COLOUR]\n",
+                     argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     const int size = QString::fromLocal8Bit(argv[3]).toInt();
     const QStringList frames = QString::fromLocal8Bit(argv[4]).split(',');
     const int columns = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 5;
+    const QColor faceColour(argc > 6 ? QString::fromLocal8Bit(argv[6]) : QStringLiteral("#f4eee2"));
 
     const int face = int(std::ceil(size * std::sqrt(2.0)));
     const int label = std::max(14, size / 10);
@@ -67,11 +69,11 @@ int main(int argc, char **argv)
         rlottie::Surface surface(reinterpret_cast<uint32_t *>(buf.bits()), big, big,
                                  buf.bytesPerLine());
         anim->renderSync(frame, surface);
-        const QImage small = buf.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage small = buf.scaledToWidth(size, Qt::SmoothTransformation);
 
         const int x = (i % columns) * cellW + pad, y = (i / columns) * cellH + pad;
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xf4, 0xee, 0xe2));
+        p.setBrush(faceColour);
         p.drawEllipse(QRectF(x, y, face, face));
         const int off = (face - size) / 2;
         p.drawImage(x + off, y + off, small);

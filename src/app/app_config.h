@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "permissions.h"
+
+namespace budtick::app {
+
+struct WindowConfig {
+    std::string label;
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int minWidth = 0;
+    int minHeight = 0;
+};
+
+struct UpdaterSettings {
+    std::string endpoint;   // https origin of the release server; empty until configured
+    std::string publicKey;  // minisign public key of release signatures
+};
+
+// Everything the shell needs that is fixed when the program is built.
+struct AppConfig {
+    std::string productName;
+    std::string version;
+    std::string identifier;
+    WindowConfig mainWindow;
+    GrantTable grants;
+    UpdaterSettings updater;
+    std::vector<std::string> embeddedFiles;  // resource paths that must resolve
+};
+
+[[nodiscard]] AppConfig buildConfiguration();
+
+// Runs `work` on a separate thread with an 8 MiB stack and waits for it. Returns false with
+// `error` filled when the thread cannot be created or `work` throws.
+[[nodiscard]] bool runOnConfigurationThread(const std::function<void()>& work, std::string& error);
+
+}  // namespace budtick::app

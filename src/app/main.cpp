@@ -1,0 +1,119 @@
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QTimer>
+
+#include "app_config.h"
+#include "components.h"
+#include "core/log.h"
+#include "core/model.h"
+#include "main_window.h"
+#include "shell.h"
+
+namespace {
+
+using namespace budtick;
+
+constexpr int STARTUP_FAILURE = 101;
+
+void failStartup(const std::string& why)
+{
+    std::fprintf(stderr, "budtick: start-up failed: %s\n", why.c_str());
+    std::fflush(stderr);
+}
+
+bool hasDisplay()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// Until the event loop runs, a fatal message from Qt (no connection to the display, say) is a
+// start-up failure.
+bool g_starting = true;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && g_starting) {
+        failStartup(message.toStdString());
+        std::_Exit(STARTUP_FAILURE);
+    }
+    qt_message_output(type, context, message);
+}
+
+core::AnimationDocument embeddedPlantDocument(std::string_view id)
+{
+    QFile file(QStringLiteral(":/plants/%1.json").arg(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()))));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    auto document = core::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (document.is_discarded()) {
+        core::log::error("the embedded plant animation \"" + std::string(id) + "\" is not valid JSON");
+        return nullptr;
+    }
+    return std::make_shared<const core::Json>(std::move(document));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!hasDisplay()) {
+        failStartup("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)");
+        return STARTUP_FAILURE;
+    }
+
+    app::AppConfig config;
+    std::string error;
+    if (!app::runOnConfigurationThread([&config] { config = app::buildConfiguration(); }, error)) {
+        failStartup(error);
+        return STARTUP_FAILURE;
+    }
+
+    qInstallMessageHandler(startupMessageHandler);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromStdString(config.productName));
+    QApplication::setApplicationVersion(QString::fromStdString(config.version));
+    QApplication::setDesktopFileName(QString::fromStdString(config.identifier));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/app-icon-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+
+    app::QtProcessControl process;
+    app::DesktopUrlOpener opener;
+    app::UnconfiguredUpdater updater;
+    app::Shell shell(config, {process, opener, updater});
+    const core::PlantAnimationsMap plants = core::buildPlantAnimationsMap(embeddedPlantDocument);
+
+    std::unique_ptr<app::MainWindow> mainWindow;
+    // The main window is created once the event loop runs.
+    QTimer::singleShot(0, &application, [&] {
+        try {
+            mainWindow = std::make_unique<app::MainWindow>(shell, plants);
+            const app::WindowConfig& window = config.mainWindow;
+            mainWindow->setWindowTitle(QString::fromStdString(window.title));
+            mainWindow->setMinimumSize(window.minWidth, window.minHeight);
+            mainWindow->resize(window.width, window.height);
+            shell.registerWindow(window.label, mainWindow.get());
+            mainWindow->show();
+            g_starting = false;
+        } catch (const std::exception& e) {
+            failStartup(e.what());
+            QCoreApplication::exit(STARTUP_FAILURE);
+        }
+    });
+    const int code = QApplication::exec();
+    mainWindow.reset();
+    return code;
+}

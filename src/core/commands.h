@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace budtick::core {
+
+// The outcome of a platform operation called by a window: a JSON value, or an error.
+struct CommandError {
+    enum class Kind {
+        NotFound,    // no operation of that name exists
+        NotAllowed,  // the operation is not granted to the calling window
+        Failed,      // the operation ran and failed
+    };
+    Kind kind;
+    std::string message;
+};
+
+class CommandResult {
+public:
+    CommandResult(nlohmann::ordered_json value = nullptr)  // NOLINT: implicit on purpose
+        : m_value(std::move(value))
+    {
+    }
+    CommandResult(CommandError error)  // NOLINT: implicit on purpose
+        : m_error(std::move(error))
+    {
+    }
+
+    [[nodiscard]] bool ok() const { return !m_error.has_value(); }
+    [[nodiscard]] const nlohmann::ordered_json& value() const { return m_value; }
+    [[nodiscard]] const CommandError& error() const { return *m_error; }
+
+private:
+    nlohmann::ordered_json m_value;
+    std::optional<CommandError> m_error;
+};
+
+// Platform operations as the views call them: always as their window (its label), checked
+// against that window's grants. A refused call changes nothing.
+class Commands {
+public:
+    using EventHandler = std::function<void(const std::string& payloadText)>;
+
+    virtual ~Commands() = default;
+    [[nodiscard]] virtual CommandResult invoke(std::string_view label, std::string_view operation,
+                                               const nlohmann::ordered_json& args = nullptr)
+        = 0;
+    // "event:listen": the result holds the listener's id for "event:unlisten".
+    [[nodiscard]] virtual CommandResult listen(std::string_view label, std::string_view event, EventHandler handler)
+        = 0;
+};
+
+}  // namespace budtick::core

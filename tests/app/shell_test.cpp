@@ -1,0 +1,194 @@
+#include "app/shell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMoveEvent>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "app/app_config.h"
+#include "core/model.h"
+
+namespace budtick::app {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Kind = core::CommandError::Kind;
+
+struct FakeProcess final : ProcessControl {
+    void restart() override { ++restarts; }
+    void exit(int code) override { exits.push_back(code); }
+    int restarts = 0;
+    std::vector<int> exits;
+};
+
+struct FakeOpener final : UrlOpener {
+    bool open(const std::string& url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+struct FakeUpdater final : Updater {
+    core::CommandResult call(std::string_view operation, const Json&) override
+    {
+        calls.emplace_back(operation);
+        return Json{{"available", false}};
+    }
+    std::vector<std::string> calls;
+};
+
+class shell_test : public ::testing::Test {
+protected:
+    // A window under a label, destroyed with the test unless it closes itself first.
+    QWidget* openWindow(const std::string& label)
+    {
+        auto* window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        m_windows.emplace_back(window);
+        shell.registerWindow(label, window);
+        window->show();
+        return window;
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<QWidget>& window : m_windows)
+            delete window.data();
+    }
+
+    AppConfig config = buildConfiguration();
+    FakeProcess process;
+    FakeOpener opener;
+    FakeUpdater updater;
+    Shell shell{config, {process, opener, updater}};
+
+private:
+    std::vector<QPointer<QWidget>> m_windows;
+};
+
+TEST_F(shell_test, grants_keep_updates_and_process_control_to_the_main_window)
+{
+    for (const char* operation : {"updater:check", "updater:download-and-install", "process:restart", "process:exit"}) {
+        const auto refused = shell.invoke("mini-timer", operation);
+        ASSERT_FALSE(refused.ok()) << operation;
+        EXPECT_EQ(refused.error().kind, Kind::NotAllowed) << operation;
+    }
+    EXPECT_TRUE(updater.calls.empty());
+    EXPECT_EQ(process.restarts, 0);
+    EXPECT_TRUE(process.exits.empty());
+
+    EXPECT_TRUE(shell.invoke("main", "updater:check").ok());
+    EXPECT_TRUE(shell.invoke("main", "process:restart").ok());
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"updater:check"});
+    EXPECT_EQ(process.restarts, 1);
+
+    // Labels are matched exactly; unknown windows and unknown operations are refused.
+    EXPECT_EQ(shell.invoke("Main", "app:version").error().kind, Kind::NotAllowed);
+    EXPECT_EQ(shell.invoke("main", "fs:read-file").error().kind, Kind::NotFound);
+    EXPECT_EQ(shell.invoke("mini-timer", "app:version").value(), "0.3.2");
+    EXPECT_EQ(shell.invoke("main", "os:platform").value(), "linux");
+}
+
+TEST_F(shell_test, the_opener_hands_only_web_mail_and_phone_links_to_the_system)
+{
+    for (const char* url : {"https://example.org/a", "http://example.org", "mailto:someone@example.org", "tel:+123"})
+        EXPECT_TRUE(shell.invoke("mini-timer", "opener:open-url", Json{{"url", url}}).ok()) << url;
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "HTTPS://x", ""}) {
+        const auto result = shell.invoke("main", "opener:open-url", Json{{"url", url}});
+        EXPECT_FALSE(result.ok()) << url;
+    }
+    EXPECT_EQ(opener.opened.size(), 4u);
+}
+
+TEST_F(shell_test, closing_main_closes_the_mini_timer_after_the_hook_returns)
+{
+    QPointer<QWidget> main = openWindow("main");
+    QPointer<QWidget> mini = openWindow("mini-timer");
+    EXPECT_EQ(shell.invoke("main", "window:list").value(), (Json{"main", "mini-timer"}));
+
+    // Other events of the main window leave the mini timer alone.
+    QMoveEvent move(QPoint(10, 10), QPoint(0, 0));
+    QResizeEvent resize(QSize(500, 600), QSize(700, 700));
+    QCoreApplication::sendEvent(main, &move);
+    QCoreApplication::sendEvent(main, &resize);
+    main->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(mini && mini->isVisible());
+
+    main->close();
+    EXPECT_TRUE(mini && mini->isVisible()) << "the mini timer's close is posted, not done inside the hook";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(mini);
+    EXPECT_FALSE(main);
+}
+
+TEST_F(shell_test, the_hook_acts_only_for_the_exact_main_label_and_ignores_a_missing_mini_timer)
+{
+    QPointer<QWidget> lookalike = openWindow("main ");
+    QPointer<QWidget> upper = openWindow("Main");
+    QPointer<QWidget> mini = openWindow("mini-timer");
+    lookalike->close();
+    upper->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mini && mini->isVisible());
+
+    // Closing the mini timer leaves the main window open.
+    QPointer<QWidget> main = openWindow("main");
+    EXPECT_TRUE(shell.invoke("mini-timer", "window:close").ok());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(mini);
+    EXPECT_TRUE(main && main->isVisible());
+
+    main->close();  // no mini timer to find: nothing happens, nothing fails
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.invoke("main", "window:list").value(), Json::array());
+}
+
+TEST_F(shell_test, events_are_delivered_by_the_event_loop_in_send_order)
+{
+    std::vector<std::string> received;
+    const auto id = shell.listen("mini-timer", "timer:update", [&](const std::string& payload) { received.push_back(payload); });
+    ASSERT_TRUE(id.ok());
+    ASSERT_TRUE(shell.listen("main", "timer:update", [&](const std::string& payload) { received.push_back("main " + payload); }).ok());
+
+    ASSERT_TRUE(shell.invoke("main", "event:emit", Json{{"event", "timer:update"}, {"payload", {{"timeLeft", 0.1}}}}).ok());
+    ASSERT_TRUE(shell.invoke("main", "event:emit-to", Json{{"target", "mini-timer"}, {"event", "timer:update"}, {"payload", 2}}).ok());
+    EXPECT_TRUE(received.empty()) << "nothing is delivered inside the sender's call";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, (std::vector<std::string>{R"({"timeLeft":0.1})", R"(main {"timeLeft":0.1})", "2"}));
+
+    ASSERT_TRUE(shell.invoke("mini-timer", "event:unlisten", Json{{"id", id.value()}}).ok());
+    ASSERT_TRUE(shell.invoke("main", "event:emit", Json{{"event", "timer:update"}, {"payload", 3}}).ok());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.back(), "main 3");
+}
+
+TEST(app_config_test, configuration_builds_on_its_own_thread_and_embeds_the_media)
+{
+    AppConfig config;
+    std::string error;
+    ASSERT_TRUE(runOnConfigurationThread([&config] { config = buildConfiguration(); }, error)) << error;
+    EXPECT_EQ(config.productName, "Budtick");
+    EXPECT_EQ(config.identifier, "com.budtick");
+    EXPECT_EQ(config.mainWindow.width, 700);
+    EXPECT_EQ(config.mainWindow.minHeight, 500);
+    for (const std::string& path : config.embeddedFiles)
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(":" + path))) << path;
+    EXPECT_TRUE(QFile::exists(":/app-icon.png"));
+
+    EXPECT_FALSE(runOnConfigurationThread([] { throw std::runtime_error("broken table"); }, error));
+    EXPECT_NE(error.find("broken table"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace budtick::app
