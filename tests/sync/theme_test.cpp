@@ -1,0 +1,117 @@
+#include "sync/theme.h"
+
+#include <cmath>
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "core/key_value_store.h"
+#include "core/usage_events.h"
+#include "sync/palette.h"
+
+namespace budtick::sync {
+namespace {
+
+struct ConversionCase {
+    Oklch colour;
+    int r, g, b;
+};
+
+class oklch_test : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(oklch_test, converts_to_srgb)
+{
+    const Srgb rgb = oklchToSrgb(GetParam().colour);
+    EXPECT_NEAR(rgb.r * 255, GetParam().r, 0.6);
+    EXPECT_NEAR(rgb.g * 255, GetParam().g, 0.6);
+    EXPECT_NEAR(rgb.b * 255, GetParam().b, 0.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(theme_test, oklch_test,
+                         ::testing::Values(ConversionCase{{1, 0, 0}, 255, 255, 255}, ConversionCase{{0, 0, 0}, 0, 0, 0},
+                                           ConversionCase{{0.5, 0, 0}, 99, 99, 99},
+                                           ConversionCase{{0.627955, 0.257683, 29.2339}, 255, 0, 0},
+                                           ConversionCase{{0.519752, 0.176858, 142.495}, 0, 128, 0},
+                                           ConversionCase{{0.452014, 0.313214, 264.052}, 0, 0, 255},
+                                           ConversionCase{{0.967983, 0.211006, 109.769}, 255, 255, 0}));
+
+TEST(theme_test, out_of_gamut_colours_keep_lightness_and_hue_inside_srgb)
+{
+    const Srgb mapped = oklchToSrgb({0.7, 0.4, 150, 0.5});
+    for (const double component : {mapped.r, mapped.g, mapped.b}) {
+        EXPECT_GE(component, 0);
+        EXPECT_LE(component, 1);
+    }
+    EXPECT_GT(mapped.g, mapped.r);  // still a green
+    EXPECT_GT(mapped.g, mapped.b);
+    EXPECT_DOUBLE_EQ(mapped.alpha, 0.5);
+}
+
+TEST(theme_test, theme_values_and_palettes_agree)
+{
+    EXPECT_EQ(getThemeValue("SAKURA", "dark"), "sakura-dark");
+    EXPECT_EQ(getThemeValue("SAKURA", "light"), "sakura");
+    EXPECT_EQ(getThemeValue("sakura", "dark"), "default-dark");
+    EXPECT_EQ(getThemeValue("MOSS", "Dark"), "moss");
+    EXPECT_EQ(getThemeValue("", ""), "default");
+
+    ASSERT_EQ(palettes().size(), 12u);
+    for (const ThemeDefinition& theme : THEMES) {
+        for (const auto& [name, swatch] : {std::pair{theme.value, theme.light}, std::pair{theme.darkModeValue, theme.dark}}) {
+            const Palette* palette = findPalette(name);
+            ASSERT_NE(palette, nullptr) << name;
+            const Srgb background = oklchToSrgb(swatch.background);
+            EXPECT_NEAR(palette->color(ColorRole::Background).redF(), background.r, 0.002) << name;
+            EXPECT_NEAR(palette->color(ColorRole::Background).blueF(), background.b, 0.002) << name;
+            const Srgb primary = oklchToSrgb(swatch.primary);
+            EXPECT_NEAR(palette->color(ColorRole::Primary).greenF(), primary.g, 0.002) << name;
+        }
+    }
+    for (const char* key : {"MOSS", "SAKURA"})
+        EXPECT_EQ(findPalette(getThemeValue(key, "light"))->color(ColorRole::Primary),
+                  findPalette(getThemeValue(key, "dark"))->color(ColorRole::Primary));
+    EXPECT_EQ(findPalette("neutral")->color(ColorRole::Background), QColor(255, 255, 255));
+}
+
+TEST(theme_test, provider_reads_once_and_writes_both_keys_from_the_first_display_on)
+{
+    core::MemoryKeyValueStore storage;
+    core::RecordingUsageEvents events;
+    ThemeProvider fresh(&storage, events);
+    std::vector<std::string> published;
+    fresh.paletteChanged.connect([&](const std::string& name) { published.push_back(name); });
+    EXPECT_TRUE(storage.entries().empty());
+    fresh.start();
+    EXPECT_EQ(storage.entries().at("themeKey"), "DEFAULT");
+    EXPECT_EQ(storage.entries().at("mode"), "light");
+
+    fresh.updateTheme("SAKURA");
+    fresh.setMode("dark");
+    fresh.updateTheme("SAKURA");
+    EXPECT_EQ(published, (std::vector<std::string>{"default", "sakura", "sakura-dark", "sakura-dark"}));
+    EXPECT_EQ(events.names(), (std::vector<std::string>{"theme-changed", "theme-changed"}));
+
+    core::MemoryKeyValueStore odd;
+    (void)odd.write("themeKey", "sakura");
+    (void)odd.write("mode", "dark");
+    ThemeProvider stored(&odd, events);
+    EXPECT_EQ(stored.paletteName(), "default-dark");
+    stored.start();
+    EXPECT_EQ(odd.entries().at("themeKey"), "sakura") << "an unknown key is kept as it is";
+}
+
+TEST(theme_test, a_window_palette_recolours_its_widgets)
+{
+    QWidget window;
+    auto* child = new QWidget(&window);
+    EXPECT_EQ(paletteOf(child).name(), "default");
+    applyPalette(&window, "moss-dark");
+    EXPECT_EQ(paletteNameOf(child), "moss-dark");
+    EXPECT_EQ(paletteOf(child).color(ColorRole::Primary), findPalette("moss-dark")->color(ColorRole::Primary));
+    EXPECT_EQ(child->palette().color(QPalette::Window), findPalette("moss-dark")->color(ColorRole::Background));
+    applyPalette(&window, "no-such-palette");
+    EXPECT_EQ(paletteOf(child).name(), "default");
+}
+
+}  // namespace
+}  // namespace budtick::sync
