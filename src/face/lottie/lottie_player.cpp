@@ -1,0 +1,335 @@
+#include "face/lottie/lottie_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <rlottie.h>
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include "core/clock.h"
+#include "face/lottie/time_stretch.h"
+
+namespace budtick::face {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lottieLog, "budtick.lottie")
+
+// A wake-up is never due sooner than the display can show it, and a slow player moves at most
+// a quarter frame between wake-ups but never wakes more than four times a second for it.
+constexpr double DISPLAY_INTERVAL_MS = 16;
+constexpr double SLOW_INTERVAL_MS = 250;
+constexpr double FRAMES_PER_WAKE_UP = 0.25;
+// Even a nearly stopped player looks at the clock now and then.
+constexpr double LONGEST_INTERVAL_MS = 60'000;
+
+// rlottie samples image layers without smoothing; drawing at twice the size and scaling down
+// smoothly hides that. Past this many pixels a side the extra detail is not worth the memory.
+constexpr int SUPERSAMPLE = 2;
+constexpr int SUPERSAMPLE_MAX_SIDE = 2048;
+
+std::optional<double> finiteNumber(const core::Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number())
+        return std::nullopt;
+    const double value = it->get<double>();
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+struct Timeline {
+    double frameRate = 0;
+    double totalFrames = 0;
+};
+
+// The frame rate and length of the original document; rlottie's own totalFrame() is truncated
+// to whole frames, so it is not asked.
+std::optional<Timeline> readTimeline(const core::Json& document)
+{
+    if (!document.is_object())
+        return std::nullopt;
+    const auto fr = finiteNumber(document, "fr");
+    const auto ip = finiteNumber(document, "ip");
+    const auto op = finiteNumber(document, "op");
+    const auto w = finiteNumber(document, "w");
+    const auto h = finiteNumber(document, "h");
+    const auto layers = document.find("layers");
+    if (!fr || !ip || !op || !w || !h || layers == document.end() || !layers->is_array())
+        return std::nullopt;
+    const double frames = *op - *ip;
+    if (!(*fr > 0) || !(frames > 0) || !(*w >= 1) || !(*h >= 1))
+        return std::nullopt;
+    const double seconds = frames / *fr;
+    if (!std::isfinite(seconds) || !(seconds > 0))
+        return std::nullopt;
+    return Timeline{*fr, frames};
+}
+
+struct RenderKey {
+    std::int64_t stretchedFrame = -1;
+    QSize pixels;
+    qreal devicePixelRatio = 0;
+
+    bool operator==(const RenderKey&) const = default;
+};
+
+}  // namespace
+
+struct LottiePlayer::Private {
+    explicit Private(const core::WallClock& wallClock)
+        : clock(wallClock)
+    {
+    }
+
+    const core::WallClock& clock;
+    std::unique_ptr<rlottie::Animation> animation;  // loaded with the stretched document
+    Timeline timeline;
+    double speed = 1;
+    double anchorFrame = 0;         // the frame at anchorMs; the current frame while stopped
+    std::int64_t anchorMs = 0;
+    bool playing = false;
+    std::int64_t shownFrame = -1;  // stretched frame last announced, -1 before any
+    QTimer timer;
+    int wakeUpMs = -1;
+    RenderKey cacheKey;
+    QImage cache;
+
+    [[nodiscard]] bool ready() const { return animation != nullptr; }
+    [[nodiscard]] double lastFrame() const { return std::max(0.0, timeline.totalFrames - 1); }
+    [[nodiscard]] double framesPerSecond() const { return timeline.frameRate * speed; }
+
+    [[nodiscard]] double frameAt(std::int64_t nowMs) const
+    {
+        if (!playing)
+            return anchorFrame;
+        const double elapsedSeconds = static_cast<double>(std::max<std::int64_t>(0, nowMs - anchorMs)) / 1000.0;
+        return std::min(lastFrame(), anchorFrame + elapsedSeconds * framesPerSecond());
+    }
+
+    // Moves the anchor to now so that speed changes and pauses take effect from this instant.
+    void rebase(std::int64_t nowMs)
+    {
+        anchorFrame = frameAt(nowMs);
+        anchorMs = nowMs;
+        if (anchorFrame >= lastFrame())
+            playing = false;
+    }
+
+    [[nodiscard]] double clampFrame(double frame) const { return std::clamp(frame, 0.0, lastFrame()); }
+};
+
+LottiePlayer::LottiePlayer(const core::WallClock& clock, QObject* parent)
+    : QObject(parent)
+    , m_d(std::make_unique<Private>(clock))
+{
+    m_d->timer.setSingleShot(true);
+    connect(&m_d->timer, &QTimer::timeout, this, &LottiePlayer::advance);
+}
+
+LottiePlayer::~LottiePlayer() = default;
+
+void LottiePlayer::load(core::AnimationDocument document)
+{
+    const bool wasShowing = m_d->ready();
+    m_d->timer.stop();
+    m_d->wakeUpMs = -1;
+    m_d->animation.reset();
+    m_d->timeline = {};
+    m_d->speed = 1;
+    m_d->anchorFrame = 0;
+    m_d->playing = false;
+    m_d->shownFrame = -1;
+    m_d->cacheKey = {};
+    m_d->cache = {};
+
+    if (document) {
+        if (const auto timeline = readTimeline(*document)) {
+            try {
+                // Invalid UTF-8 in names must not stop the dump; rlottie never reads them.
+                std::string text = timeStretched(*document).dump(-1, ' ', false, core::Json::error_handler_t::replace);
+                // No model cache: it is keyed by name, and every load here is its own document.
+                m_d->animation = rlottie::Animation::loadFromData(std::move(text), std::string(), std::string(), false);
+            } catch (const std::exception& error) {
+                qCWarning(lottieLog) << "cannot prepare the animation:" << error.what();
+                m_d->animation.reset();
+            }
+            if (m_d->animation && m_d->animation->totalFrame() == 0)
+                m_d->animation.reset();
+            if (m_d->animation)
+                m_d->timeline = *timeline;
+            else
+                qCWarning(lottieLog) << "rlottie refused the animation";
+        } else {
+            qCWarning(lottieLog) << "not a playable animation: missing or zero frame rate, length or size";
+        }
+    }
+
+    if (m_d->ready())
+        m_d->shownFrame = stretchedFrame(0);
+    if (wasShowing || m_d->ready())
+        Q_EMIT frameChanged();
+}
+
+bool LottiePlayer::isReady() const
+{
+    return m_d->ready();
+}
+
+double LottiePlayer::totalFrames() const
+{
+    return m_d->timeline.totalFrames;
+}
+
+double LottiePlayer::duration() const
+{
+    return m_d->ready() ? m_d->timeline.totalFrames / m_d->timeline.frameRate : 0.0;
+}
+
+double LottiePlayer::frameRate() const
+{
+    return m_d->timeline.frameRate;
+}
+
+double LottiePlayer::lastFrame() const
+{
+    return m_d->ready() ? m_d->lastFrame() : 0.0;
+}
+
+void LottiePlayer::setSpeed(double speed)
+{
+    if (!m_d->ready() || !std::isfinite(speed) || speed < 0 || speed == m_d->speed)
+        return;
+    m_d->rebase(m_d->clock.nowMs());
+    m_d->speed = speed;
+    advance();
+}
+
+double LottiePlayer::speed() const
+{
+    return m_d->speed;
+}
+
+void LottiePlayer::goToAndStop(double frame)
+{
+    if (!m_d->ready() || !std::isfinite(frame))
+        return;
+    m_d->anchorFrame = m_d->clampFrame(frame);
+    m_d->playing = false;
+    advance();
+}
+
+void LottiePlayer::goToAndPlay(double frame)
+{
+    if (!m_d->ready() || !std::isfinite(frame))
+        return;
+    m_d->anchorFrame = m_d->clampFrame(frame);
+    m_d->anchorMs = m_d->clock.nowMs();
+    m_d->playing = m_d->anchorFrame < m_d->lastFrame();
+    advance();
+}
+
+void LottiePlayer::play()
+{
+    if (!m_d->ready() || m_d->playing || m_d->anchorFrame >= m_d->lastFrame())
+        return;
+    m_d->anchorMs = m_d->clock.nowMs();
+    m_d->playing = true;
+    advance();
+}
+
+void LottiePlayer::pause()
+{
+    if (!m_d->ready() || !m_d->playing)
+        return;
+    m_d->rebase(m_d->clock.nowMs());
+    m_d->playing = false;
+    advance();
+}
+
+double LottiePlayer::currentFrame() const
+{
+    return m_d->ready() ? m_d->frameAt(m_d->clock.nowMs()) : 0.0;
+}
+
+bool LottiePlayer::isPlaying() const
+{
+    return m_d->playing && m_d->frameAt(m_d->clock.nowMs()) < m_d->lastFrame();
+}
+
+int LottiePlayer::wakeUpIntervalMs() const
+{
+    return m_d->wakeUpMs;
+}
+
+void LottiePlayer::advance()
+{
+    if (!m_d->ready())
+        return;
+    const std::int64_t now = m_d->clock.nowMs();
+    if (m_d->playing && m_d->frameAt(now) >= m_d->lastFrame())
+        m_d->rebase(now);
+    const double frame = m_d->frameAt(now);
+
+    m_d->timer.stop();
+    m_d->wakeUpMs = -1;
+    const double rate = m_d->framesPerSecond();
+    if (m_d->playing && rate > 0) {
+        // The shown frame changes when the position crosses the next half step of 0.01.
+        const double nextStep = (static_cast<double>(stretchedFrame(frame)) + 0.5) / TIME_STRETCH;
+        const double untilStepMs = std::max(0.0, nextStep - frame) / rate * 1000.0;
+        const double untilEndMs = (m_d->lastFrame() - frame) / rate * 1000.0;
+        const double floorMs = std::clamp(FRAMES_PER_WAKE_UP / rate * 1000.0, DISPLAY_INTERVAL_MS, SLOW_INTERVAL_MS);
+        double intervalMs = std::max(floorMs, untilStepMs);
+        intervalMs = std::min(intervalMs, std::max(DISPLAY_INTERVAL_MS, untilEndMs));
+        intervalMs = std::min(intervalMs, LONGEST_INTERVAL_MS);
+        m_d->wakeUpMs = static_cast<int>(std::ceil(intervalMs));
+        m_d->timer.setTimerType(m_d->wakeUpMs < SLOW_INTERVAL_MS ? Qt::PreciseTimer : Qt::CoarseTimer);
+        m_d->timer.start(m_d->wakeUpMs);
+    }
+
+    const std::int64_t shown = stretchedFrame(frame);
+    if (shown != m_d->shownFrame) {
+        m_d->shownFrame = shown;
+        Q_EMIT frameChanged();
+    }
+}
+
+QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
+{
+    if (!m_d->ready() || logicalSize.isEmpty() || !(devicePixelRatio > 0) || !std::isfinite(devicePixelRatio))
+        return {};
+    const QSize pixels(static_cast<int>(std::lround(logicalSize.width() * devicePixelRatio)),
+                       static_cast<int>(std::lround(logicalSize.height() * devicePixelRatio)));
+    if (pixels.isEmpty())
+        return {};
+    const RenderKey key{m_d->shownFrame, pixels, devicePixelRatio};
+    if (key == m_d->cacheKey)
+        return m_d->cache;
+
+    const int factor = std::max(pixels.width(), pixels.height()) <= SUPERSAMPLE_MAX_SIDE ? SUPERSAMPLE : 1;
+    QImage canvas(pixels * factor, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return {};
+    canvas.fill(Qt::transparent);
+    rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()),
+                             static_cast<std::size_t>(canvas.width()),
+                             static_cast<std::size_t>(canvas.height()),
+                             static_cast<std::size_t>(canvas.bytesPerLine()));
+    m_d->animation->renderSync(static_cast<std::size_t>(std::max<std::int64_t>(0, m_d->shownFrame)), surface);
+
+    QImage image = factor == 1 ? std::move(canvas)
+                               : canvas.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    m_d->cacheKey = key;
+    m_d->cache = image;
+    return image;
+}
+
+}  // namespace budtick::face

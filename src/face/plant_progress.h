@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QRectF>
+
+#include "animation_player.h"
+#include "face_state.h"
+
+class QPainter;
+
+namespace budtick::face {
+
+// The plant layer of the face: maps the time spent on the plan onto the frames of the plant's
+// animation, so that the plant finishes growing exactly when the last session ends, then plays
+// the bloom once. It keeps only its player; everything else comes from the inputs.
+class PlantProgress {
+public:
+    explicit PlantProgress(AnimationPlayerFactory factory);
+    ~PlantProgress();
+
+    PlantProgress(const PlantProgress&) = delete;
+    PlantProgress& operator=(const PlantProgress&) = delete;
+
+    // Takes the face's inputs after each redraw and runs the state and index checks whose
+    // triggers changed (both on the first drawing).
+    void update(const FaceState& state);
+
+    // Draws the current frame filling `innerSquare`; nothing without a plant or a plan.
+    void paint(QPainter& painter, const QRectF& innerSquare) const;
+
+    // Called when the player's picture changes between redraws.
+    void setRepaintHandler(std::function<void()> handler);
+
+    [[nodiscard]] bool isShown() const { return m_player != nullptr; }
+    [[nodiscard]] const AnimationPlayer* player() const { return m_player.get(); }
+
+private:
+    struct Triggers {
+        double timeLeft;
+        std::string status;
+        double sessionLength;
+        std::optional<int> activeSessionIndex;
+        const void* plan;
+        std::string plantId;
+        double growthEndFrame;
+    };
+
+    void checkState(const FaceState& state);
+    void seek(const FaceState& state);
+
+    AnimationPlayerFactory m_factory;
+    std::unique_ptr<AnimationPlayer> m_player;
+    std::string m_plantId;
+    double m_growthEndFrame = 0;
+    std::optional<Triggers> m_previous;
+    std::function<void()> m_repaint;
+};
+
+}  // namespace budtick::face

@@ -1,0 +1,228 @@
+#include "timer_display.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/model.h"
+#include "sync/palette.h"
+#include "sync/typography.h"
+#include "time_text.h"
+#include "timer_ticks.h"
+
+namespace budtick::face {
+
+using sync::ColorRole;
+
+const QString TimerDisplay::EMPTY_PLAN_TEXT
+    = QStringLiteral("No sessions configured yet. Create your first session to get started!");
+
+namespace {
+
+// A soft shadow under a rounded shape, approximated by a few widening translucent layers.
+void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal spread, qreal opacity)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (int layer = 3; layer >= 1; --layer) {
+        const qreal grow = spread * layer / 3.0;
+        painter.setBrush(QColor(0, 0, 0, qRound(255 * opacity / layer)));
+        painter.drawRoundedRect(rect.adjusted(-grow / 2, 1 - grow / 2, grow / 2, 1 + grow / 2), radius + grow / 2,
+                                radius + grow / 2);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+TimerDisplay::TimerDisplay(AnimationPlayerFactory playerFactory, QWidget* parent)
+    : QWidget(parent)
+    , m_plant(std::move(playerFactory))
+{
+    setObjectName("TimerDisplay");
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The plant repaints only the face's inner square, and only when its picture changes.
+    m_plant.setRepaintHandler([this] {
+        const QRectF face = faceRect();
+        const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
+        update(face.adjusted(inset, inset, -inset, -inset).toAlignedRect());
+    });
+    setAccessibleName(QStringLiteral("Timer"));
+    updateAccessibleText();
+}
+
+void TimerDisplay::setState(const FaceState& state)
+{
+    const bool emptinessChanged = state.sessions->empty() != m_state.sessions->empty();
+    m_state = state;
+    m_plant.update(m_state);
+    updateAccessibleText();
+    if (emptinessChanged)
+        updateGeometry();
+    update();
+}
+
+QString TimerDisplay::typeLabel() const
+{
+    if (isEmptyPlan() || isFinished(*m_state.sessions))
+        return {};
+    return QString::fromStdString(core::capitalizeFirst(m_state.type));
+}
+
+QString TimerDisplay::timeText() const
+{
+    if (isEmptyPlan() || isFinished(*m_state.sessions))
+        return {};
+    return QString::fromStdString(formatTimeLeft(m_state.timeLeft));
+}
+
+void TimerDisplay::updateAccessibleText()
+{
+    if (isEmptyPlan())
+        setAccessibleDescription(EMPTY_PLAN_TEXT);
+    else if (isFinished(*m_state.sessions))
+        setAccessibleDescription(QStringLiteral("Plan complete"));
+    else
+        setAccessibleDescription((typeLabel() + ' ' + timeText()).trimmed());
+}
+
+int TimerDisplay::heightForWidth(int width) const
+{
+    if (isEmptyPlan()) {
+        const QFontMetrics metrics(sync::baseFont(14));
+        return metrics.boundingRect(QRect(0, 0, qMax(1, width), 10'000), Qt::TextWordWrap | Qt::AlignCenter,
+                                    EMPTY_PLAN_TEXT)
+                   .height()
+               + 8;
+    }
+    return width;
+}
+
+QSize TimerDisplay::sizeHint() const { return {400, heightForWidth(400)}; }
+
+QSize TimerDisplay::minimumSizeHint() const { return {120, isEmptyPlan() ? heightForWidth(120) : 120}; }
+
+QRectF TimerDisplay::faceRect() const
+{
+    const qreal side = qMin(width(), height());
+    return {(width() - side) / 2.0, 0, side, side};
+}
+
+void TimerDisplay::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        m_dialCacheKey.clear();
+    base::changeEvent(event);
+}
+
+void TimerDisplay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (isEmptyPlan()) {
+        paintEmptyPlan(painter);
+        return;
+    }
+    const QRectF face = faceRect();
+    paintDial(painter, face);
+    const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
+    m_plant.paint(painter, face.adjusted(inset, inset, -inset, -inset));
+    if (!isFinished(*m_state.sessions))
+        paintReadout(painter, face);
+}
+
+void TimerDisplay::paintEmptyPlan(QPainter& painter)
+{
+    const sync::Palette& palette = sync::paletteOf(this);
+    painter.setPen(palette.color(ColorRole::MutedForeground));
+    painter.setFont(sync::baseFont(14));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, EMPTY_PLAN_TEXT);
+}
+
+void TimerDisplay::paintDial(QPainter& painter, const QRectF& face)
+{
+    const sync::Palette& palette = sync::paletteOf(this);
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1/%2/%3").arg(face.width()).arg(ratio).arg(QString::fromStdString(palette.name()));
+    if (key != m_dialCacheKey) {
+        const QSize pixels = (face.size() * ratio).toSize();
+        QPixmap dial(pixels);
+        dial.setDevicePixelRatio(ratio);
+        dial.fill(Qt::transparent);
+        QPainter p(&dial);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF square(0, 0, face.width(), face.height());
+        const qreal ring = face.width() * RING_WIDTH;
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette.color(ColorRole::Primary));
+        p.drawEllipse(square);
+        p.setBrush(palette.color(ColorRole::Card));
+        p.drawEllipse(square.adjusted(ring, ring, -ring, -ring));
+        const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
+        TimerTicks::paint(p, square.adjusted(inset, inset, -inset, -inset), palette);
+        p.end();
+        m_dialCache = dial;
+        m_dialCacheKey = key;
+    }
+    painter.drawPixmap(face.topLeft(), m_dialCache);
+}
+
+void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
+{
+    const sync::Palette& palette = sync::paletteOf(this);
+    const qreal w = face.width();
+    const QString label = typeLabel();
+    const QString time = timeText();
+
+    const QFont digits = sync::monoFont(w * DIGIT_SIZE, QFont::Medium);
+    const QFont labelFont = sync::baseFont(w * 0.065);
+    const QFontMetricsF digitMetrics(digits);
+    const QFontMetricsF labelMetrics(labelFont);
+
+    const qreal timeWidth = digitMetrics.horizontalAdvance(time);
+    const qreal timeHeight = w * DIGIT_SIZE;  // line height equals the size
+    const qreal pillHeight = w * PILL_HEIGHT;
+    const qreal pillWidth = label.isEmpty() ? 0 : labelMetrics.horizontalAdvance(label) + 2 * w * 0.03;
+    const qreal gap = label.isEmpty() ? 0 : w * 0.02;
+    const qreal boxWidth = qMax(timeWidth, pillWidth) + 2 * w * 0.08;
+    const qreal boxHeight = (label.isEmpty() ? 0 : pillHeight) + gap + timeHeight + 2 * w * 0.04;
+    const QRectF box(face.center().x() - boxWidth / 2, face.center().y() - boxHeight / 2, boxWidth, boxHeight);
+    const qreal radius = w * 0.02;
+
+    paintSoftShadow(painter, box, radius, 3, 0.05);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.color(ColorRole::Muted, 0.4));
+    painter.drawRoundedRect(box, radius, radius);
+
+    qreal y = box.top() + w * 0.04;
+    if (!label.isEmpty()) {
+        const QRectF pill(face.center().x() - pillWidth / 2, y, pillWidth, pillHeight);
+        paintSoftShadow(painter, pill, pillHeight / 2, 3, 0.05);
+        painter.setBrush(palette.color(ColorRole::Card));
+        painter.setPen(QPen(palette.color(ColorRole::Border), 1));
+        painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), pillHeight / 2, pillHeight / 2);
+        painter.setFont(labelFont);
+        painter.setPen(palette.color(ColorRole::MutedForeground));
+        painter.drawText(pill, Qt::AlignCenter, label);
+        y += pillHeight + gap;
+    }
+
+    const QRectF timeRect(box.left(), y, box.width(), timeHeight);
+    // The digits' shadow: 0.8 % down, softly blurred, black at 20 %.
+    painter.setFont(digits);
+    const qreal drop = w * 0.008;
+    const qreal blur = w * 0.02;
+    for (const auto& [dx, dy, alpha] : {std::tuple{0.0, drop, 0.08}, std::tuple{-blur / 3, drop, 0.05},
+                                        std::tuple{blur / 3, drop, 0.05}, std::tuple{0.0, drop + blur / 3, 0.05}}) {
+        painter.setPen(QColor(0, 0, 0, qRound(255 * alpha)));
+        painter.drawText(timeRect.translated(dx, dy), Qt::AlignCenter, time);
+    }
+    painter.setPen(palette.color(ColorRole::Foreground));
+    painter.drawText(timeRect, Qt::AlignCenter, time);
+}
+
+}  // namespace budtick::face

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "face_state.h"
+#include "plant_progress.h"
+
+namespace budtick::face {
+
+// The round timer face: ring and disc, the tick dial, the growing plant and the readout, every
+// length a fraction of the face's width. It holds no state of its own; hosts hand in the seven
+// values with setState() and it redraws from them.
+class TimerDisplay final : public QWidget {
+    Q_OBJECT
+
+public:
+    using base = QWidget;
+
+    static constexpr double RING_WIDTH = 0.023;
+    static constexpr double INNER_SQUARE = 0.954;
+    static constexpr double DIGIT_SIZE = 0.19;
+    static constexpr double PILL_HEIGHT = 0.108;
+
+    explicit TimerDisplay(AnimationPlayerFactory playerFactory, QWidget* parent = nullptr);
+
+    void setState(const FaceState& state);
+    [[nodiscard]] const FaceState& state() const { return m_state; }
+    [[nodiscard]] const PlantProgress& plantLayer() const { return m_plant; }
+
+    // What the readout shows ("Focus", "25:00"), empty when it is hidden.
+    [[nodiscard]] QString typeLabel() const;
+    [[nodiscard]] QString timeText() const;
+    [[nodiscard]] bool isEmptyPlan() const { return m_state.sessions->empty(); }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+    static const QString EMPTY_PLAN_TEXT;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    [[nodiscard]] QRectF faceRect() const;
+    void paintEmptyPlan(QPainter& painter);
+    void paintDial(QPainter& painter, const QRectF& face);
+    void paintReadout(QPainter& painter, const QRectF& face);
+    void updateAccessibleText();
+
+    FaceState m_state;
+    PlantProgress m_plant;
+    QPixmap m_dialCache;  // ring, disc and ticks, which change only with size and palette
+    QString m_dialCacheKey;
+};
+
+}  // namespace budtick::face

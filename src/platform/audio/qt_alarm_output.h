@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <QString>
+
+#include "core/alarm_output.h"
+#include "platform/audio/mp3_decoder.h"
+
+namespace budtick::platform {
+
+// The Qt resource that holds an alarm's sound, or nothing when `src` is not one of the catalogue's
+// sounds. Stored settings name the sound, so only catalogue paths may reach the resource system:
+// a stored "/etc/passwd" or "../x" never turns into a file read.
+[[nodiscard]] std::optional<QString> alarmResourcePath(const std::string& src);
+
+// Decoded alarm sounds by `src`, each decoded once. Used on the user-interface thread only.
+class AlarmSoundCache {
+public:
+    // The sound, or the text of why there is none.
+    [[nodiscard]] std::variant<std::shared_ptr<const PcmSound>, std::string> load(const std::string& src);
+
+private:
+    std::map<std::string, std::shared_ptr<const PcmSound>> m_sounds;
+};
+
+// Plays the embedded alarm sounds on the default audio output through QAudioSink. Players share
+// one cache, so switching back and forth between sounds decodes each of them only once.
+class QtAlarmOutput final : public core::AlarmOutput {
+public:
+    QtAlarmOutput();
+    [[nodiscard]] std::unique_ptr<core::AlarmPlayer> createPlayer(const std::string& src) override;
+
+private:
+    std::shared_ptr<AlarmSoundCache> m_cache;  // never null
+};
+
+}  // namespace budtick::platform

@@ -1,0 +1,72 @@
+#include "typography.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStringList>
+
+#include "core/log.h"
+
+namespace budtick::sync {
+namespace {
+
+QString& baseFamily()
+{
+    static QString family = QStringLiteral("Work Sans");
+    return family;
+}
+
+QString& monoFamily()
+{
+    static QString family = QStringLiteral("Roboto Mono");
+    return family;
+}
+
+QString load(const QString& resource)
+{
+    const int id = QFontDatabase::addApplicationFont(resource);
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        core::log::warning("cannot load the font " + resource.toStdString() + "; using the system's fonts");
+        return {};
+    }
+    return families.first();
+}
+
+QFont make(const QString& family, const QString& fallback, qreal pixelSize, QFont::Weight weight)
+{
+    QFont font(family);
+    font.setFamilies({family, fallback});
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setWeight(weight);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
+
+}  // namespace
+
+void registerFonts()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    if (const QString family = load(QStringLiteral(":/fonts/WorkSans-VF.ttf")); !family.isEmpty())
+        baseFamily() = family;
+    if (const QString family = load(QStringLiteral(":/fonts/RobotoMono-VF.ttf")); !family.isEmpty())
+        monoFamily() = family;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setFont(baseFont());
+}
+
+QFont baseFont(qreal pixelSize, QFont::Weight weight)
+{
+    return make(baseFamily(), QStringLiteral("sans-serif"), pixelSize, weight);
+}
+
+QFont monoFont(qreal pixelSize, QFont::Weight weight)
+{
+    return make(monoFamily(), QStringLiteral("monospace"), pixelSize, weight);
+}
+
+}  // namespace budtick::sync

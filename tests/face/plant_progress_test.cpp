@@ -1,0 +1,189 @@
+#include "face/plant_progress.h"
+
+#include <gtest/gtest.h>
+
+#include "face/time_text.h"
+#include "fake_player.h"
+
+namespace budtick::face {
+namespace {
+
+using testing::FakePlayer;
+
+core::PlantAnimation plant(const char* id, double growthEndFrame, double frames, double fps)
+{
+    auto document = std::make_shared<const core::Json>(core::Json{{"op", frames}, {"fr", fps}});
+    return {id, id, document, growthEndFrame};
+}
+
+const core::PlantAnimation PEACE_LILY = plant("peace-lily", 102, 144, 24);
+const core::PlantAnimation SNAKE_PLANT = plant("snake-plant", 310, 429.3, 60);
+
+core::SessionList planOf(const std::vector<double>& minutes, int active)
+{
+    std::vector<core::Session> sessions;
+    for (std::size_t i = 0; i < minutes.size(); ++i) {
+        const int index = static_cast<int>(i);
+        sessions.push_back({std::to_string(i), minutes[i], i % 2 ? "break" : "focus",
+                            index < active || active < 0 ? "done" : index == active ? "active" : "upcoming"});
+    }
+    return std::make_shared<const std::vector<core::Session>>(std::move(sessions));
+}
+
+struct Fixture {
+    std::shared_ptr<FakePlayer::Log> log = std::make_shared<FakePlayer::Log>();
+    PlantProgress layer{[this](const core::AnimationDocument& document) {
+        return std::make_unique<FakePlayer>((*document)["op"].get<double>(),
+                                            (*document)["op"].get<double>() / (*document)["fr"].get<double>(), log);
+    }};
+    FaceState state;
+
+    const FakePlayer& player() const { return *static_cast<const FakePlayer*>(layer.player()); }
+    void show() { layer.update(state); }
+    void runSeconds(double seconds, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            log->clockSeconds += seconds / ticks;
+            state.timeLeft -= seconds / ticks;
+            show();
+        }
+    }
+};
+
+TEST(plant_progress_test, places_the_plant_at_the_plans_point_for_either_plant)
+{
+    struct Case {
+        core::PlantAnimation plant;
+        double frame;
+    };
+    for (const Case& c : {Case{PEACE_LILY, 31.38}, Case{SNAKE_PLANT, 95.38}}) {
+        Fixture f;
+        f.state.plant = c.plant;
+        f.state.sessions = planOf({25, 5, 25, 5, 25, 5, 25, 15}, 2);
+        f.state.activeSessionIndex = 2;
+        f.state.sessionLength = 1500;
+        f.state.timeLeft = 900;
+        f.state.status = "paused";
+        f.show();
+        EXPECT_NEAR(f.player().currentFrame(), c.frame, 0.005) << c.plant.id;
+        EXPECT_FALSE(f.player().isPlaying());
+        if (c.plant.id == "peace-lily") {
+            EXPECT_NEAR(f.player().speed(), 0.000545, 0.000001);
+        }
+    }
+}
+
+TEST(plant_progress_test, one_session_grows_to_the_end_without_reseeking_on_ticks_then_blooms)
+{
+    Fixture f;
+    f.state.plant = PEACE_LILY;
+    f.state.sessions = planOf({10}, 0);
+    f.state.activeSessionIndex = 0;
+    f.state.sessionLength = f.state.timeLeft = 600;
+    f.show();
+    EXPECT_EQ(f.player().currentFrame(), 0);
+
+    f.state.status = "running";
+    f.show();
+    const int seeks = f.log->seeks;
+    f.runSeconds(300, 300);
+    EXPECT_NEAR(f.player().currentFrame(), 51, 1e-6);
+    EXPECT_EQ(f.log->seeks, seeks) << "ticks must not re-seek";
+    EXPECT_EQ(f.log->loads, 1) << "ticks must not reload";
+
+    // Pause and resume: no jump.
+    f.state.status = "paused";
+    f.show();
+    f.log->clockSeconds += 60;
+    f.state.status = "running";
+    f.show();
+    EXPECT_NEAR(f.player().currentFrame(), 51, 1e-6);
+
+    f.state.sessions = planOf({10}, -1);
+    f.state.activeSessionIndex.reset();
+    f.state.status = "idle";
+    f.state.timeLeft = f.state.sessionLength = 0;
+    f.show();
+    EXPECT_EQ(f.log->calls.back(), "goToAndPlay:102.000000");
+    EXPECT_EQ(f.player().speed(), 1);
+    f.log->clockSeconds += 1.75;
+    EXPECT_EQ(f.player().currentFrame(), 143);
+}
+
+TEST(plant_progress_test, skipping_jumps_to_the_next_stretch_and_waits)
+{
+    Fixture f;
+    f.state.plant = PEACE_LILY;
+    f.state.sessions = planOf({10, 10}, 0);
+    f.state.activeSessionIndex = 0;
+    f.state.sessionLength = f.state.timeLeft = 600;
+    f.state.status = "running";
+    f.show();
+    f.runSeconds(60, 60);
+
+    f.state.sessions = planOf({10, 10}, 1);
+    f.state.activeSessionIndex = 1;
+    f.state.timeLeft = 600;
+    f.state.status = "idle";
+    f.show();
+    EXPECT_NEAR(f.player().currentFrame(), 51, 1e-9);
+    f.log->clockSeconds += 30;
+    EXPECT_NEAR(f.player().currentFrame(), 51, 1e-9);
+    EXPECT_FALSE(f.player().isPlaying());
+
+    // Auto-play: the new stretch stands still for one tick, then grows on.
+    f.state.status = "running";
+    f.state.sessions = planOf({10, 10}, 1);  // the store writes a new list at the boundary
+    f.show();
+    EXPECT_FALSE(f.player().isPlaying());
+    f.runSeconds(1, 1);
+    EXPECT_TRUE(f.player().isPlaying());
+}
+
+TEST(plant_progress_test, odd_states_and_plant_swaps)
+{
+    Fixture f;
+    f.state.plant = PEACE_LILY;
+    f.state.sessions = planOf({10, 5}, 0);
+    f.state.activeSessionIndex.reset();  // only possible from inconsistent stored state
+    f.state.timeLeft = 100;
+    f.show();
+    EXPECT_EQ(f.player().currentFrame(), 0);
+    EXPECT_FALSE(f.player().isPlaying());
+
+    f.state.activeSessionIndex = 1;
+    f.state.sessionLength = f.state.timeLeft = 300;
+    f.show();
+    EXPECT_NEAR(f.player().currentFrame(), 68, 1e-9);  // 10 of 15 minutes of 102 frames
+
+    f.state.plant = SNAKE_PLANT;
+    f.show();
+    EXPECT_EQ(f.log->loads, 2);
+    EXPECT_NEAR(f.player().currentFrame(), 310.0 * 2 / 3, 1e-9);
+
+    f.state.sessions = planOf({}, 0);
+    f.show();
+    EXPECT_FALSE(f.layer.isShown());
+}
+
+struct TimeCase {
+    double seconds;
+    const char* text;
+};
+
+class time_text_test : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(time_text_test, formats_minutes_and_two_digit_seconds)
+{
+    EXPECT_EQ(formatTimeLeft(GetParam().seconds), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(plant_progress_test, time_text_test,
+                         ::testing::Values(TimeCase{1500, "25:00"}, TimeCase{65, "1:05"}, TimeCase{59, "0:59"},
+                                           TimeCase{0, "0:00"}, TimeCase{5400, "90:00"}, TimeCase{3599, "59:59"},
+                                           TimeCase{3600, "60:00"}, TimeCase{7, "0:07"},
+                                           TimeCase{4.1 * 60, "4:06"}, TimeCase{4.1 * 60 - 1, "4:05"},
+                                           TimeCase{0.12 * 60, "0:08"}, TimeCase{0.2, "0:01"}, TimeCase{-3, "0:00"}));
+
+}  // namespace
+}  // namespace budtick::face
