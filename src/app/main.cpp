@@ -15,6 +15,7 @@
 #include "core/model.h"
 #include "main_window.h"
 #include "shell.h"
+#include "sync/typography.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ int main(int argc, char* argv[])
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/app-icon-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+    sync::registerFonts();
 
     app::QtProcessControl process;
     app::DesktopUrlOpener opener;

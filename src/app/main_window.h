@@ -15,12 +15,21 @@ class WallClock;
 struct Stores;
 }  // namespace budtick::core
 
+namespace budtick::sync {
+class ThemeProvider;
+}
+
+namespace budtick::views {
+class MainFrame;
+class Router;
+}  // namespace budtick::views
+
 namespace budtick::app {
 
 class Shell;
 
-// The main window: it owns the program's state (the stores, loaded from the persisted entries
-// before anything is shown) and hosts the main views.
+// The main window: it owns the program's state (the stores and the theme, loaded from the
+// persisted entries before anything is shown) and hosts the main views.
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -29,6 +38,9 @@ public:
     ~MainWindow() override;
 
     [[nodiscard]] core::Stores& stores() { return *m_stores; }
+    [[nodiscard]] sync::ThemeProvider& theme() { return *m_theme; }
+    [[nodiscard]] views::Router& router() { return *m_router; }
+    [[nodiscard]] views::MainFrame& frame() { return *m_frame; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,6 +53,10 @@ private:
     std::unique_ptr<core::TickSource> m_ticks;
     std::unique_ptr<core::AlarmOutput> m_alarmOutput;
     std::unique_ptr<core::Stores> m_stores;
+    std::unique_ptr<sync::ThemeProvider> m_theme;
+    std::unique_ptr<views::Router> m_router;
+    views::MainFrame* m_frame = nullptr;
+    bool m_shown = false;
 };
 
 }  // namespace budtick::app

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -20,18 +21,30 @@ namespace {
 
 Q_LOGGING_CATEGORY(lottieLog, "budtick.lottie")
 
-// A wake-up is never due sooner than the display can show it, and a slow player moves at most
-// a quarter frame between wake-ups but never wakes more than four times a second for it.
+// A playing player wakes when its next hundredth of a frame is due, but not sooner than it
+// takes to move a quarter frame, with that wait kept between the display's refresh (16 ms) and
+// 250 ms: the bloom ticks at display rate, a plant growing over a session a few times a second.
 constexpr double DISPLAY_INTERVAL_MS = 16;
 constexpr double SLOW_INTERVAL_MS = 250;
 constexpr double FRAMES_PER_WAKE_UP = 0.25;
 // Even a nearly stopped player looks at the clock now and then.
 constexpr double LONGEST_INTERVAL_MS = 60'000;
 
-// rlottie samples image layers without smoothing; drawing at twice the size and scaling down
-// smoothly hides that. Past this many pixels a side the extra detail is not worth the memory.
+// rlottie samples image layers without smoothing; drawing at twice the size (or more for small
+// faces, where a picture shrinks the most) and scaling down smoothly hides that. Past
+// SUPERSAMPLE_MAX_SIDE pixels a side the extra detail is not worth the memory.
 constexpr int SUPERSAMPLE = 2;
+constexpr int SUPERSAMPLE_MIN_SIDE = 224;
+constexpr int SUPERSAMPLE_LIMIT = 8;
 constexpr int SUPERSAMPLE_MAX_SIDE = 2048;
+
+int supersampleFactor(QSize pixels)
+{
+    const int side = std::max(pixels.width(), pixels.height());
+    if (side > SUPERSAMPLE_MAX_SIDE)
+        return 1;
+    return std::clamp((SUPERSAMPLE_MIN_SIDE + side - 1) / side, SUPERSAMPLE, SUPERSAMPLE_LIMIT);
+}
 
 std::optional<double> finiteNumber(const core::Json& object, const char* key)
 {
@@ -63,6 +76,10 @@ std::optional<Timeline> readTimeline(const core::Json& document)
         return std::nullopt;
     const double frames = *op - *ip;
     if (!(*fr > 0) || !(frames > 0) || !(*w >= 1) || !(*h >= 1))
+        return std::nullopt;
+    // rlottie counts frames in an int; every stretched frame of the document must fit.
+    constexpr double largestFrame = std::numeric_limits<int>::max() / TIME_STRETCH;
+    if (std::abs(*ip) >= largestFrame || std::abs(*op) >= largestFrame)
         return std::nullopt;
     const double seconds = frames / *fr;
     if (!std::isfinite(seconds) || !(seconds > 0))
@@ -311,7 +328,7 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     if (key == m_d->cacheKey)
         return m_d->cache;
 
-    const int factor = std::max(pixels.width(), pixels.height()) <= SUPERSAMPLE_MAX_SIDE ? SUPERSAMPLE : 1;
+    const int factor = supersampleFactor(pixels);
     QImage canvas(pixels * factor, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())
         return {};

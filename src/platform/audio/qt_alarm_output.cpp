@@ -18,14 +18,18 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcAudio, "budtick.audio")
 
-// After the last sample has gone to the sink, the server still holds up to a buffer's worth.
+// Enough to ride out a busy user-interface thread, which feeds the sink. An alarm needs no low
+// latency, and playback still starts at once: the sink fills the buffer as fast as it can.
+// (PulseAudio grants about half of it; the rest goes to the device's own latency.)
+constexpr int BufferMs = 1000;
+// The stream is closed this long after the sound and the server's buffer could have played out.
 constexpr int ReleaseMarginMs = 500;
 
 std::string describe(QAudio::Error error)
 {
     switch (error) {
     case QAudio::NoError:
-        return "no error";
+        return "the audio output did not start";
     case QAudio::OpenError:
         return "the audio output could not be opened";
     case QAudio::IOError:
@@ -109,9 +113,13 @@ public:
         m_pcm->setVolume(m_volume);
         m_pcm->seek(0);
 
+        // Asked for on every start: the sink otherwise asks the server for what it was given last
+        // time, and the buffer shrinks with each restart.
+        m_sink->setBufferSize(format.bytesForDuration(BufferMs * 1000));
         m_sink->start(m_pcm.get());
         // Without a usable output the sink fails inside start(); it never gets going later.
-        if (const QAudio::Error error = m_sink->error(); error != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
+        const QAudio::Error error = m_sink->error();
+        if (error != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
             m_sink->stop();
             return describe(error);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostream>
+
 // The shipped alarm sounds as the tests expect them: 48 kHz MP3s, 1,152 samples an audio frame.
 namespace budtick::platform::testing {
 
@@ -9,6 +11,12 @@ struct ExpectedAlarm {
     int audioFrames;
     double seconds;  // audioFrames × 1152 / 48000, rounded
 };
+
+// Names the case in test output.
+inline void PrintTo(const ExpectedAlarm& alarm, std::ostream* out)
+{
+    *out << alarm.src;
+}
 
 inline constexpr int AlarmSampleRate = 48'000;
 inline constexpr int SamplesPerMp3Frame = 1'152;

@@ -48,7 +48,8 @@ TEST_P(mp3_decoder_test, decodes_the_embedded_sound_at_its_own_rate_and_length)
     const auto full = static_cast<std::size_t>(expected.audioFrames * testing::SamplesPerMp3Frame);
     EXPECT_LE(sound.frameCount(), full);
     EXPECT_GT(sound.frameCount(), full - 2 * testing::SamplesPerMp3Frame);
-    EXPECT_NEAR(sound.durationSeconds(), expected.seconds, 2.0 * testing::SamplesPerMp3Frame / testing::AlarmSampleRate);
+    const double twoFrames = 2.0 * testing::SamplesPerMp3Frame / testing::AlarmSampleRate;
+    EXPECT_NEAR(sound.durationSeconds(), expected.seconds, twoFrames);
     EXPECT_GT(peak(sound), 1000) << "decoded to near silence";
 }
 

@@ -1,0 +1,91 @@
+#include "switch.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include "sync/palette.h"
+
+namespace budtick::views {
+
+Switch::Switch(const QString& label, QWidget* parent)
+    : base(parent)
+    , m_slide(new QVariantAnimation(this))
+{
+    setCheckable(true);
+    setLabel(label);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    m_slide->setObjectName(QStringLiteral("slide"));
+    m_slide->setDuration(SLIDE_MS);
+    m_slide->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_position = value.toReal();
+        update();
+    });
+    connect(this, &QAbstractButton::toggled, this, &Switch::slideTo);
+}
+
+void Switch::slideTo(bool checked)
+{
+    const qreal target = checked ? 1.0 : 0.0;
+    m_slide->stop();
+    // A switch that nobody sees (or one set before it is shown) jumps to its end.
+    if (!isVisible()) {
+        m_position = target;
+        update();
+        return;
+    }
+    m_slide->setStartValue(m_position);
+    m_slide->setEndValue(target);
+    m_slide->start();
+}
+
+QSize Switch::sizeHint() const
+{
+    return {TRACK_WIDTH, TRACK_HEIGHT};
+}
+
+QSize Switch::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+qreal Switch::outlineRadius() const
+{
+    return TRACK_HEIGHT / 2.0;
+}
+
+void Switch::focusVisibleChanged()
+{
+    update();
+}
+
+void Switch::paintEvent(QPaintEvent* /*event*/)
+{
+    const sync::Palette& palette = sync::paletteOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(DISABLED_OPACITY);
+
+    const QRectF track((width() - TRACK_WIDTH) / 2.0, (height() - TRACK_HEIGHT) / 2.0, TRACK_WIDTH, TRACK_HEIGHT);
+    const qreal radius = TRACK_HEIGHT / 2.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(blend(palette.color(sync::ColorRole::Input), palette.color(sync::ColorRole::Primary), m_position));
+    painter.drawRoundedRect(track, radius, radius);
+    if (isFocusVisible()) {
+        // The focused track takes a --ring edge, inside the ring band around it.
+        painter.setPen(QPen(palette.color(sync::ColorRole::Ring), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    }
+
+    const qreal inset = (TRACK_HEIGHT - THUMB_SIZE) / 2.0;
+    const qreal travel = TRACK_WIDTH - THUMB_SIZE - 2 * inset;
+    const QRectF thumb(track.left() + inset + travel * m_position, track.top() + inset, THUMB_SIZE, THUMB_SIZE);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.color(sync::ColorRole::Background));
+    painter.drawEllipse(thumb);
+}
+
+}  // namespace budtick::views

@@ -1,0 +1,90 @@
+#include "main_frame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+
+#include "kit/toast_area.h"
+#include "router.h"
+#include "side_nav.h"
+#include "sync/typography.h"
+#include "timer_page.h"
+
+namespace budtick::views {
+namespace {
+
+QWidget* placeholder(const QString& text)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* line = new QLabel(text, page);
+    line->setObjectName("placeholder");
+    line->setFont(sync::baseFont(14));
+    line->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(line);
+    layout->addStretch(1);
+    return page;
+}
+
+}  // namespace
+
+QWidget* MainFrame::createPage(const std::string& path, const ViewContext& context)
+{
+    QWidget* page = nullptr;
+    if (Router::samePath(path, "/"))
+        page = new TimerPage(context);
+    else if (Router::samePath(path, "/analytics"))
+        page = placeholder(QStringLiteral("Analytics page is coming soon!"));
+    else if (Router::samePath(path, "/calendar"))
+        page = placeholder(QStringLiteral("Calendar page is coming soon"));
+    else if (Router::samePath(path, "/settings"))
+        page = new QWidget;  // the settings page arrives with the settings work
+    if (page)
+        page->setProperty("routePath", QString::fromStdString(path));
+    return page;
+}
+
+MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_router(router)
+    , m_sideNav(new SideNav(router, this))
+    , m_scroll(new QScrollArea(this))
+    , m_toasts(new ToastArea(this))
+{
+    setObjectName("AppRoot");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_sideNav);
+    row->addWidget(m_scroll, 1);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(&m_router, &Router::pathChanged, this, [this](const std::string& path) { showPage(path); });
+    showPage(m_router.path());
+    m_toasts->raise();
+}
+
+void MainFrame::showPage(const std::string& path)
+{
+    QWidget* old = m_scroll->takeWidget();
+    m_page = createPage(path, m_context);
+    if (!m_page)
+        m_page = new QWidget;  // no route: only the rail stays
+    m_page->setAutoFillBackground(false);
+    m_scroll->setWidget(m_page);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    delete old;
+    m_toasts->raise();
+}
+
+void MainFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_toasts->setGeometry(rect());
+}
+
+}  // namespace budtick::views

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include <QWidget>
+
+#include "view_context.h"
+
+class QScrollArea;
+
+namespace budtick::views {
+
+class Router;
+class SideNav;
+class ToastArea;
+
+// The main window's frame: the navigation rail and the page of the current route, with the
+// toast area floating above both. Pages are built afresh each time their route is entered.
+class MainFrame final : public QWidget {
+    Q_OBJECT
+
+public:
+    MainFrame(const ViewContext& context, Router& router, QWidget* parent = nullptr);
+
+    [[nodiscard]] SideNav* sideNav() const { return m_sideNav; }
+    [[nodiscard]] ToastArea* toasts() const { return m_toasts; }
+    [[nodiscard]] QWidget* page() const { return m_page; }
+
+    // The page widget a path shows; null for a path that matches no route.
+    [[nodiscard]] static QWidget* createPage(const std::string& path, const ViewContext& context);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showPage(const std::string& path);
+
+    ViewContext m_context;
+    Router& m_router;
+    SideNav* m_sideNav;
+    QScrollArea* m_scroll;
+    QWidget* m_page = nullptr;
+    ToastArea* m_toasts;
+};
+
+}  // namespace budtick::views

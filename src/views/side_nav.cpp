@@ -1,0 +1,171 @@
+#include "side_nav.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "kit/icon.h"
+#include "router.h"
+#include "sync/palette.h"
+#include "sync/typography.h"
+
+namespace budtick::views {
+
+using sync::ColorRole;
+
+NavItem::NavItem(const QString& label, const QString& iconName, std::string path, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_iconName(iconName)
+    , m_path(std::move(path))
+    , m_hoverAnimation(new QVariantAnimation(this))
+    , m_pulse(new QVariantAnimation(this))
+{
+    setObjectName(label);
+    setAccessibleName(label);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(SIZE, SIZE);
+    m_hoverAnimation->setDuration(300);
+    QObject::connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hover = value.toDouble();
+        update();
+    });
+    // The update dot dips to half opacity and back every two seconds.
+    m_pulse->setDuration(2000);
+    m_pulse->setStartValue(1.0);
+    m_pulse->setKeyValueAt(0.5, 0.5);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setLoopCount(-1);
+    QObject::connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_dotOpacity = value.toDouble();
+        update();
+    });
+}
+
+void NavItem::setActive(bool active)
+{
+    m_active = active;
+    setCursor(active ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+void NavItem::setShowsDot(bool shows)
+{
+    if (shows == m_showsDot)
+        return;
+    m_showsDot = shows;
+    if (shows)
+        m_pulse->start();
+    else
+        m_pulse->stop();
+    update();
+}
+
+void NavItem::animateHover(double to)
+{
+    m_hoverAnimation->stop();
+    m_hoverAnimation->setStartValue(m_hover);
+    m_hoverAnimation->setEndValue(to);
+    m_hoverAnimation->start();
+}
+
+void NavItem::enterEvent(QEnterEvent* event)
+{
+    base::enterEvent(event);
+    animateHover(1);
+}
+
+void NavItem::leaveEvent(QEvent* event)
+{
+    base::leaveEvent(event);
+    animateHover(0);
+}
+
+void NavItem::paintEvent(QPaintEvent*)
+{
+    const sync::Palette& palette = sync::paletteOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double hover = m_active ? 0 : m_hover;
+
+    painter.save();
+    painter.translate(box.center());
+    const qreal scale = 1 + 0.05 * hover;
+    painter.scale(scale, scale);
+    painter.translate(-box.center());
+    painter.setPen(Qt::NoPen);
+    if (m_active) {
+        painter.setBrush(palette.color(ColorRole::Primary));
+        painter.drawRoundedRect(box, sync::radius::Medium, sync::radius::Medium);
+    } else if (hover > 0) {
+        painter.setBrush(palette.color(ColorRole::Primary, 0.1 * hover));
+        painter.drawRoundedRect(box, sync::radius::Medium, sync::radius::Medium);
+    }
+    const QColor iconColor = palette.color(m_active ? ColorRole::PrimaryForeground : ColorRole::MutedForeground);
+    const QPixmap icon = Icon(m_iconName).pixmap(18, iconColor, devicePixelRatioF());
+    painter.drawPixmap(QPointF(box.center().x() - 9, box.center().y() - 9), icon);
+    painter.restore();
+
+    if (hasFocus()) {
+        painter.setPen(QPen(palette.color(ColorRole::Ring, 0.5), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box, sync::radius::Medium, sync::radius::Medium);
+    }
+    if (m_showsDot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette.color(ColorRole::Primary, m_dotOpacity));
+        painter.drawEllipse(QRectF(width() - 4 - 6, 4, 6, 6));
+    }
+}
+
+SideNav::SideNav(Router& router, QWidget* parent)
+    : QWidget(parent)
+    , m_router(router)
+    , m_version(new QLabel(QStringLiteral("v"), this))
+{
+    setObjectName("SideNav");
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 9, 8);  // the extra pixel on the right is the border line
+    column->setSpacing(16);
+    m_items.push_back(new NavItem(QStringLiteral("Focus"), QStringLiteral("alarm-clock"), "/", this));
+    m_items.push_back(new NavItem(QStringLiteral("Settings"), QStringLiteral("gear"), "/settings", this));
+    for (NavItem* item : m_items) {
+        column->addWidget(item, 0, Qt::AlignHCenter);
+        // Clicking the item of the page shown replaces the history entry: nothing visible.
+        QObject::connect(item, &QAbstractButton::clicked, this, [this, item] { m_router.navigate(item->path()); });
+    }
+    column->addStretch(1);
+    m_version->setObjectName("version");
+    m_version->setAlignment(Qt::AlignHCenter);
+    m_version->setFont(sync::baseFont(12));
+    m_version->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(m_version);
+    QObject::connect(&m_router, &Router::pathChanged, this, [this] { syncActive(); });
+    syncActive();
+}
+
+void SideNav::syncActive()
+{
+    const std::string& path = m_router.path();
+    m_items[0]->setActive(Router::samePath(path, "/"));
+    m_items[1]->setActive(Router::isAtOrBelow(path, "/settings"));
+}
+
+void SideNav::setVersion(const QString& version) { m_version->setText(QStringLiteral("v") + version); }
+
+QString SideNav::versionText() const { return m_version->text(); }
+
+void SideNav::setUpdateAvailable(bool available) { m_items[1]->setShowsDot(available); }
+
+void SideNav::paintEvent(QPaintEvent*)
+{
+    const sync::Palette& palette = sync::paletteOf(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), palette.color(ColorRole::Sidebar));
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), palette.color(ColorRole::Border));
+}
+
+}  // namespace budtick::views

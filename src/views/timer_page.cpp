@@ -1,0 +1,160 @@
+#include "timer_page.h"
+
+#include <QHBoxLayout>
+#include <QMetaObject>
+#include <QVBoxLayout>
+
+#include "core/stores.h"
+#include "face/timer_display.h"
+#include "kit/icon_button.h"
+#include "kit/primary_button.h"
+#include "kit/switch.h"
+#include "kit/instant_tooltip.h"
+#include "progress_dots.h"
+#include "sync/palette.h"
+
+namespace budtick::views {
+
+SoundBar::SoundBar(core::Stores& stores, QWidget* parent)
+    : QWidget(parent)
+    , m_stores(stores)
+    , m_reset(new IconButton(QStringLiteral("stopwatch-reset"), QStringLiteral("Reset plan"), IconButton::Variant::Ghost, this))
+    , m_mute(new IconButton(QStringLiteral("volume"), QStringLiteral("Mute"), IconButton::Variant::Ghost, this))
+    , m_autoplay(new Switch(QStringLiteral("Auto-play next session"), this))
+{
+    setObjectName("SoundBar");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(m_reset);
+    row->addWidget(m_mute);
+    row->addWidget(m_autoplay);
+    row->addStretch(1);
+    setInstantTooltip(m_autoplay, QStringLiteral("Auto-play next session"));
+    for (IconButton* button : {m_reset, m_mute})
+        button->setIconRole(sync::ColorRole::MutedForeground, 0.6);
+
+    QObject::connect(m_reset, &QAbstractButton::clicked, this, [this] { m_stores.timer.resetSessionsAndTimer(); });
+    QObject::connect(m_mute, &QAbstractButton::clicked, this, [this] { m_stores.settings.setMuted(); });
+    // The store flips its own field, whatever the switch reports.
+    QObject::connect(m_autoplay, &QAbstractButton::clicked, this, [this] { m_stores.settings.setAutoplay(); });
+    refresh();
+}
+
+void SoundBar::refresh()
+{
+    const bool muted = m_stores.settings.muted();
+    m_mute->setIcon(muted ? QStringLiteral("volume-off") : QStringLiteral("volume"));
+    m_mute->setLabel(muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
+    m_autoplay->setChecked(m_stores.settings.autoplay());
+}
+
+TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
+    : QWidget(parent)
+    , m_stores(stores)
+    , m_restart(new IconButton(QStringLiteral("rotate-ccw"), QStringLiteral("Restart"), IconButton::Variant::Outline, this))
+    , m_playPause(new PrimaryButton(QStringLiteral("play"), QStringLiteral("Start"), this))
+    , m_skip(new IconButton(QStringLiteral("skip-forward"), QStringLiteral("Skip"), IconButton::Variant::Outline, this))
+{
+    setObjectName("TimerControls");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addStretch(1);
+    row->addWidget(m_restart, 0, Qt::AlignVCenter);
+    row->addWidget(m_playPause, 0, Qt::AlignVCenter);
+    row->addWidget(m_skip, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    setInstantTooltip(m_restart, QStringLiteral("Restart"));
+    setInstantTooltip(m_skip, QStringLiteral("Skip"));
+
+    QObject::connect(m_restart, &QAbstractButton::clicked, this, [this] { m_stores.timer.resetTimer(); });
+    QObject::connect(m_playPause, &QAbstractButton::clicked, this, [this] {
+        // Decided by the status at the moment of the click.
+        if (m_stores.timer.status() == core::TimerStatus::Running)
+            m_stores.timer.pauseTimer();
+        else
+            m_stores.timer.startTimer();
+    });
+    QObject::connect(m_skip, &QAbstractButton::clicked, this, [this] { (void)m_stores.timer.goToNextSession(); });
+    refresh();
+}
+
+void TimerControls::refresh()
+{
+    const bool running = m_stores.timer.status() == core::TimerStatus::Running;
+    m_playPause->setIcon(running ? QStringLiteral("pause") : QStringLiteral("play"));
+    m_playPause->setLabel(running ? QStringLiteral("Pause") : QStringLiteral("Start"));
+    setVisible(m_stores.sessions.activeSessionIndex().has_value());
+}
+
+TimerPage::TimerPage(const ViewContext& context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_dots(new ProgressDots(this))
+    , m_soundBar(new SoundBar(context.stores, this))
+    , m_display(new face::TimerDisplay(context.playerFactory, this))
+    , m_controls(new TimerControls(context.stores, this))
+{
+    setObjectName("TimerPage");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(32);
+    column->addWidget(m_dots, 0, Qt::AlignHCenter);
+    column->addWidget(m_soundBar);
+    m_display->setMaximumWidth(MAX_FACE_WIDTH);
+    column->addWidget(m_display, 0, Qt::AlignHCenter);
+    column->addWidget(m_controls);
+    column->addStretch(1);
+
+    core::Stores& stores = m_context.stores;
+    for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed, &stores.settings.changed})
+        m_connections.push_back(changed->connect([this] { scheduleRefresh(); }));
+    refresh();
+}
+
+TimerPage::~TimerPage()
+{
+    for (auto& connection : m_connections)
+        connection.disconnect();
+}
+
+void TimerPage::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+}
+
+void TimerPage::refresh()
+{
+    m_refreshPending = false;
+    const core::Stores& stores = m_context.stores;
+    m_dots->setSessions(stores.sessions.sessions());
+    m_soundBar->refresh();
+    m_controls->refresh();
+
+    face::FaceState state;
+    state.timeLeft = stores.timer.timeLeft();
+    state.type = stores.timer.type();
+    state.plant = stores.settings.plant();
+    state.sessionLength = stores.timer.sessionLength();
+    state.activeSessionIndex = stores.sessions.activeSessionIndex();
+    state.status = std::string(core::toString(stores.timer.status()));
+    state.sessions = stores.sessions.sessions();
+    m_display->setState(state);
+}
+
+void TimerPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Entering the page wipes a countdown that has no session to belong to, once.
+    if (!m_entered) {
+        m_entered = true;
+        if (!m_context.stores.sessions.activeSessionIndex())
+            m_context.stores.timer.clearTimer();
+    }
+}
+
+}  // namespace budtick::views

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/signal.h"
+#include "view_context.h"
+
+class QLabel;
+
+namespace budtick::face {
+class TimerDisplay;
+}
+
+namespace budtick::views {
+
+class IconButton;
+class PrimaryButton;
+class ProgressDots;
+class Switch;
+
+// The plan-reset, mute and auto-play controls above the face.
+class SoundBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SoundBar(core::Stores& stores, QWidget* parent = nullptr);
+    void refresh();
+
+    [[nodiscard]] IconButton* resetButton() const { return m_reset; }
+    [[nodiscard]] IconButton* muteButton() const { return m_mute; }
+    [[nodiscard]] Switch* autoplaySwitch() const { return m_autoplay; }
+
+private:
+    core::Stores& m_stores;
+    IconButton* m_reset;
+    IconButton* m_mute;
+    Switch* m_autoplay;
+};
+
+// Restart, play / pause and skip; shown while the plan has an active session.
+class TimerControls final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TimerControls(core::Stores& stores, QWidget* parent = nullptr);
+    void refresh();
+
+    [[nodiscard]] IconButton* restartButton() const { return m_restart; }
+    [[nodiscard]] PrimaryButton* playPauseButton() const { return m_playPause; }
+    [[nodiscard]] IconButton* skipButton() const { return m_skip; }
+
+private:
+    core::Stores& m_stores;
+    IconButton* m_restart;
+    PrimaryButton* m_playPause;
+    IconButton* m_skip;
+};
+
+// The home page: progress dots, the sound bar, the face and the controls. It holds no state of
+// its own; store changes are gathered and drawn once at the end of the event-loop turn, so a
+// completion sequence shows only its end state.
+class TimerPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int MAX_FACE_WIDTH = 400;
+
+    explicit TimerPage(const ViewContext& context, QWidget* parent = nullptr);
+    ~TimerPage() override;
+
+    [[nodiscard]] ProgressDots* progressDots() const { return m_dots; }
+    [[nodiscard]] SoundBar* soundBar() const { return m_soundBar; }
+    [[nodiscard]] face::TimerDisplay* timerDisplay() const { return m_display; }
+    [[nodiscard]] TimerControls* controls() const { return m_controls; }
+
+    // Draws the current store state now (tests call it instead of spinning the event loop).
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void scheduleRefresh();
+
+    ViewContext m_context;
+    ProgressDots* m_dots;
+    SoundBar* m_soundBar;
+    face::TimerDisplay* m_display;
+    TimerControls* m_controls;
+    bool m_refreshPending = false;
+    bool m_entered = false;
+    std::vector<core::Signal<>::Connection> m_connections;
+};
+
+}  // namespace budtick::views

@@ -1,0 +1,196 @@
+// The player's pictures against lottie-web's (the reference frames in tests/fixtures/lottie are
+// made by tools/reference-frames: canvas renderer, 380 × 380, transparent background) and
+// against rlottie's own drawing of the unstretched documents.
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include <rlottie.h>
+
+#include <QImage>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "face/lottie/lottie_player.h"
+#include "lottie_test_support.h"
+
+namespace budtick::face {
+namespace {
+
+using testing::FakeClock;
+using testing::plantDocument;
+
+constexpr int REFERENCE_SIZE = 380;
+constexpr double MAX_RMSE = 0.02;
+
+QImage referenceFrame(const std::string& plant, const std::string& frame)
+{
+    const std::string path = std::string(BUDTICK_FIXTURES_DIR) + "/lottie/" + plant + "-" + frame + ".png";
+    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Root-mean-square difference over all four premultiplied channels, 0 … 1.
+double rmse(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (x.size() != y.size())
+        return 1;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                const double d = ((p[column] >> shift) & 0xff) - static_cast<double>((q[column] >> shift) & 0xff);
+                sum += d * d;
+            }
+        }
+    }
+    return std::sqrt(sum / (4.0 * x.width() * x.height())) / 255.0;
+}
+
+// Pixels that are (nearly) solid: rlottie draws opaque pictures with an alpha of 253 or so.
+int solidPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) >= 250 ? 1 : 0;
+    return count;
+}
+
+struct PlantFrame {
+    const char* plant;
+    const char* frame;  // as in the reference file's name
+};
+
+void PrintTo(const PlantFrame& value, std::ostream* out)
+{
+    *out << value.plant << " frame " << value.frame;
+}
+
+class reference_frames_test : public ::testing::TestWithParam<PlantFrame> {
+protected:
+    QImage ours(const char* plant, double frame)
+    {
+        LottiePlayer player(clock);
+        player.load(plantDocument(plant));
+        player.goToAndStop(frame);
+        return player.render(QSize(REFERENCE_SIZE, REFERENCE_SIZE));
+    }
+
+    FakeClock clock;
+};
+
+TEST_P(reference_frames_test, matches_lottie_web)
+{
+    const auto [plant, frame] = GetParam();
+    const QImage reference = referenceFrame(plant, frame);
+    ASSERT_FALSE(reference.isNull()) << "missing reference for " << plant << " " << frame;
+    ASSERT_EQ(reference.size(), QSize(REFERENCE_SIZE, REFERENCE_SIZE));
+
+    const double difference = rmse(ours(plant, std::stod(frame)), reference);
+    RecordProperty("rmse_percent", std::to_string(difference * 100));
+    EXPECT_LE(difference, MAX_RMSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(plants,
+                         reference_frames_test,
+                         ::testing::Values(PlantFrame{"peace-lily", "0"},
+                                           PlantFrame{"peace-lily", "24.5"},
+                                           PlantFrame{"peace-lily", "31.38"},
+                                           PlantFrame{"peace-lily", "51"},
+                                           PlantFrame{"peace-lily", "96"},
+                                           PlantFrame{"peace-lily", "102"},
+                                           PlantFrame{"peace-lily", "143"},
+                                           PlantFrame{"snake-plant", "0"},
+                                           PlantFrame{"snake-plant", "9.5"},
+                                           PlantFrame{"snake-plant", "95.38"},
+                                           PlantFrame{"snake-plant", "200.25"},
+                                           PlantFrame{"snake-plant", "310"},
+                                           PlantFrame{"snake-plant", "428.3"}),
+                         [](const ::testing::TestParamInfo<PlantFrame>& info) {
+                             std::string name = std::string(info.param.plant) + "_" + info.param.frame;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return c == '-' || c == '.'; }, '_');
+                             return name;
+                         });
+
+// Where the snake plant moves fast, a fractional frame must look more like lottie-web's
+// drawing of that fraction than like either whole frame around it.
+TEST_F(reference_frames_test, fractional_frames_fall_between_whole_frames_where_lottie_web_puts_them)
+{
+    for (const char* frame : {"95.38", "200.25"}) {
+        const QImage reference = referenceFrame("snake-plant", frame);
+        const double f = std::stod(frame);
+        const double exact = rmse(ours("snake-plant", f), reference);
+        EXPECT_LT(exact, rmse(ours("snake-plant", std::floor(f)), reference)) << frame;
+        EXPECT_LT(exact, rmse(ours("snake-plant", std::ceil(f)), reference)) << frame;
+    }
+}
+
+// Whole frames of the stretched document draw exactly what rlottie draws for the original.
+TEST(lottie_render_test, whole_frames_match_the_unstretched_document_pixel_for_pixel)
+{
+    // At 250 px the player draws at twice the size and scales down smoothly; so does this.
+    constexpr int size = 250;
+    FakeClock clock;
+    struct Case {
+        const char* plant;
+        int frames[5];
+    };
+    for (const auto& [plant, frames] :
+         {Case{"peace-lily", {0, 24, 49, 96, 143}}, Case{"snake-plant", {0, 9, 95, 309, 428}}}) {
+        const auto document = plantDocument(plant);
+        auto original = rlottie::Animation::loadFromData(document->dump(), std::string(), std::string(), false);
+        ASSERT_TRUE(original) << plant;
+        LottiePlayer player(clock);
+        player.load(document);
+        for (const int frame : frames) {
+            QImage canvas(2 * size, 2 * size, QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::transparent);
+            rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()), 2 * size, 2 * size,
+                                     static_cast<std::size_t>(canvas.bytesPerLine()));
+            original->renderSync(static_cast<std::size_t>(frame), surface);
+            const QImage expected = canvas.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+            player.goToAndStop(frame);
+            const QImage actual = player.render(QSize(size, size));
+            EXPECT_EQ(actual.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
+                << plant << " frame " << frame;
+        }
+    }
+}
+
+TEST(lottie_render_test, draws_at_the_device_pixel_ratio_and_reuses_the_last_picture)
+{
+    FakeClock clock;
+    LottiePlayer player(clock);
+    player.load(plantDocument("peace-lily"));
+    player.goToAndStop(51);
+
+    const QImage first = player.render(QSize(56, 56), 2.0);
+    EXPECT_EQ(first.size(), QSize(112, 112));
+    EXPECT_EQ(first.deviceIndependentSize(), QSizeF(56, 56));
+    EXPECT_EQ(first.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_GT(solidPixels(first), 112 * 112 / 50) << "the plant is drawn";
+    EXPECT_EQ(first.pixel(0, 0), 0u) << "around it stays transparent";
+
+    EXPECT_EQ(player.render(QSize(56, 56), 2.0).cacheKey(), first.cacheKey()) << "the same picture again";
+    player.goToAndStop(51.001);  // the same hundredth
+    EXPECT_EQ(player.render(QSize(56, 56), 2.0).cacheKey(), first.cacheKey());
+
+    const QImage oneX = player.render(QSize(56, 56), 1.0);
+    EXPECT_NE(oneX.cacheKey(), first.cacheKey()) << "another size";
+    EXPECT_EQ(oneX.size(), QSize(56, 56));
+    player.goToAndStop(51.01);
+    EXPECT_NE(player.render(QSize(56, 56), 1.0).cacheKey(), oneX.cacheKey()) << "another hundredth";
+
+    EXPECT_TRUE(player.render(QSize(0, 56)).isNull());
+    EXPECT_TRUE(player.render(QSize(56, 56), 0).isNull());
+}
+
+}  // namespace
+}  // namespace budtick::face
