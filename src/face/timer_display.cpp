@@ -91,6 +91,9 @@ void TimerDisplay::updateAccessibleText()
 
 int TimerDisplay::heightForWidth(int width) const
 {
+    // A layout may offer more width than the face takes; the face stays a square of at most its
+    // maximum width.
+    width = qMin(width, maximumWidth());
     if (isEmptyPlan()) {
         const QFontMetrics metrics(sync::baseFont(14));
         return metrics.boundingRect(QRect(0, 0, qMax(1, width), 10'000), Qt::TextWordWrap | Qt::AlignCenter,
