@@ -57,12 +57,31 @@ TimerDisplay::TimerDisplay(AnimationPlayerFactory playerFactory, QWidget* parent
 void TimerDisplay::setState(const FaceState& state)
 {
     const bool emptinessChanged = state.sessions->empty() != m_state.sessions->empty();
+    // A tick changes only the time left; then only the readout needs drawing again.
+    const bool onlyTimeChanged = !emptinessChanged && state.sessions == m_state.sessions && state.type == m_state.type
+                                 && state.status == m_state.status && state.sessionLength == m_state.sessionLength
+                                 && state.activeSessionIndex == m_state.activeSessionIndex
+                                 && (state.plant ? state.plant->id : std::string()) == (m_state.plant ? m_state.plant->id : std::string());
+    const QString oldLabel = typeLabel();
+    const QString oldTime = timeText();
     m_state = state;
     m_plant.update(m_state);
     updateAccessibleText();
     if (emptinessChanged)
         updateGeometry();
-    update();
+    if (!onlyTimeChanged)
+        update();
+    else if (timeText() != oldTime)
+        update(readoutDirtyRect(oldLabel, oldTime).united(readoutDirtyRect(typeLabel(), timeText())));
+}
+
+QRect TimerDisplay::readoutDirtyRect(const QString& label, const QString& time) const
+{
+    if (time.isEmpty())
+        return {};
+    // The box with room for its shadow and the digits' shadow.
+    const qreal margin = 4 + faceRect().width() * 0.03;
+    return layoutReadout(faceRect(), label, time).box.adjusted(-margin, -margin, margin, margin).toAlignedRect();
 }
 
 QString TimerDisplay::typeLabel() const
@@ -133,7 +152,7 @@ void TimerDisplay::paintEvent(QPaintEvent*)
     const QRectF face = faceRect();
     paintDial(painter, face);
     const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
-    m_plant.paint(painter, face.adjusted(inset, inset, -inset, -inset));
+    m_plant.paint(painter, face.adjusted(inset, inset, -inset, -inset).toAlignedRect());
     if (!isFinished(*m_state.sessions))
         paintReadout(painter, face);
 }
@@ -174,17 +193,12 @@ void TimerDisplay::paintDial(QPainter& painter, const QRectF& face)
     painter.drawPixmap(face.topLeft(), m_dialCache);
 }
 
-void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
+TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, const QString& label,
+                                                        const QString& time) const
 {
-    const sync::Palette& palette = sync::paletteOf(this);
     const qreal w = face.width();
-    const QString label = typeLabel();
-    const QString time = timeText();
-
-    const QFont digits = sync::monoFont(w * DIGIT_SIZE, QFont::Medium);
-    const QFont labelFont = sync::baseFont(w * 0.065);
-    const QFontMetricsF digitMetrics(digits);
-    const QFontMetricsF labelMetrics(labelFont);
+    const QFontMetricsF digitMetrics(sync::monoFont(w * DIGIT_SIZE, QFont::Medium));
+    const QFontMetricsF labelMetrics(sync::baseFont(w * 0.065));
 
     const qreal timeWidth = digitMetrics.horizontalAdvance(time);
     const qreal timeHeight = w * DIGIT_SIZE;  // line height equals the size
@@ -193,39 +207,54 @@ void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
     const qreal gap = label.isEmpty() ? 0 : w * 0.02;
     const qreal boxWidth = qMax(timeWidth, pillWidth) + 2 * w * 0.08;
     const qreal boxHeight = (label.isEmpty() ? 0 : pillHeight) + gap + timeHeight + 2 * w * 0.04;
-    const QRectF box(face.center().x() - boxWidth / 2, face.center().y() - boxHeight / 2, boxWidth, boxHeight);
-    const qreal radius = w * 0.02;
 
-    paintSoftShadow(painter, box, radius, 3, 0.05);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.color(ColorRole::Muted, 0.4));
-    painter.drawRoundedRect(box, radius, radius);
-
-    qreal y = box.top() + w * 0.04;
+    ReadoutLayout layout;
+    layout.box = QRectF(face.center().x() - boxWidth / 2, face.center().y() - boxHeight / 2, boxWidth, boxHeight);
+    qreal y = layout.box.top() + w * 0.04;
     if (!label.isEmpty()) {
-        const QRectF pill(face.center().x() - pillWidth / 2, y, pillWidth, pillHeight);
-        paintSoftShadow(painter, pill, pillHeight / 2, 3, 0.05);
-        painter.setBrush(palette.color(ColorRole::Card));
-        painter.setPen(QPen(palette.color(ColorRole::Border), 1));
-        painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), pillHeight / 2, pillHeight / 2);
-        painter.setFont(labelFont);
-        painter.setPen(palette.color(ColorRole::MutedForeground));
-        painter.drawText(pill, Qt::AlignCenter, label);
+        layout.pill = QRectF(face.center().x() - pillWidth / 2, y, pillWidth, pillHeight);
         y += pillHeight + gap;
     }
+    layout.time = QRectF(layout.box.left(), y, layout.box.width(), timeHeight);
+    return layout;
+}
 
-    const QRectF timeRect(box.left(), y, box.width(), timeHeight);
+void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
+{
+    const sync::Palette& palette = sync::paletteOf(this);
+    const qreal w = face.width();
+    const QString label = typeLabel();
+    const QString time = timeText();
+    const ReadoutLayout layout = layoutReadout(face, label, time);
+    const qreal radius = w * 0.02;
+
+    paintSoftShadow(painter, layout.box, radius, 3, 0.05);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.color(ColorRole::Muted, 0.4));
+    painter.drawRoundedRect(layout.box, radius, radius);
+
+    if (!label.isEmpty()) {
+        const qreal pillRadius = layout.pill.height() / 2;
+        paintSoftShadow(painter, layout.pill, pillRadius, 3, 0.05);
+        painter.setBrush(palette.color(ColorRole::Card));
+        painter.setPen(QPen(palette.color(ColorRole::Border), 1));
+        painter.drawRoundedRect(layout.pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
+        painter.setFont(sync::baseFont(w * 0.065));
+        painter.setPen(palette.color(ColorRole::MutedForeground));
+        painter.drawText(layout.pill, Qt::AlignCenter, label);
+    }
+
     // The digits' shadow: 0.8 % down, softly blurred, black at 20 %.
-    painter.setFont(digits);
+    painter.setFont(sync::monoFont(w * DIGIT_SIZE, QFont::Medium));
     const qreal drop = w * 0.008;
     const qreal blur = w * 0.02;
     for (const auto& [dx, dy, alpha] : {std::tuple{0.0, drop, 0.08}, std::tuple{-blur / 3, drop, 0.05},
                                         std::tuple{blur / 3, drop, 0.05}, std::tuple{0.0, drop + blur / 3, 0.05}}) {
         painter.setPen(QColor(0, 0, 0, qRound(255 * alpha)));
-        painter.drawText(timeRect.translated(dx, dy), Qt::AlignCenter, time);
+        painter.drawText(layout.time.translated(dx, dy), Qt::AlignCenter, time);
     }
     painter.setPen(palette.color(ColorRole::Foreground));
-    painter.drawText(timeRect, Qt::AlignCenter, time);
+    painter.drawText(layout.time, Qt::AlignCenter, time);
 }
 
 }  // namespace budtick::face

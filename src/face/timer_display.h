@@ -45,6 +45,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct ReadoutLayout {
+        QRectF box;
+        QRectF pill;  // empty without a type label
+        QRectF time;
+    };
+    [[nodiscard]] ReadoutLayout layoutReadout(const QRectF& face, const QString& label, const QString& time) const;
+    [[nodiscard]] QRect readoutDirtyRect(const QString& label, const QString& time) const;
     [[nodiscard]] QRectF faceRect() const;
     void paintEmptyPlan(QPainter& painter);
     void paintDial(QPainter& painter, const QRectF& face);

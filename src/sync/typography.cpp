@@ -55,6 +55,9 @@ void registerFonts()
         baseFamily() = family;
     if (const QString family = load(QStringLiteral(":/fonts/RobotoMono-VF.ttf")); !family.isEmpty())
         monoFamily() = family;
+    // Qt registers only the variable font's default instance; the digits' weight 500 comes from
+    // a static instance cut from it.
+    (void)load(QStringLiteral(":/fonts/RobotoMono-Medium.ttf"));
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setFont(baseFont());
 }

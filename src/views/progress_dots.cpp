@@ -36,6 +36,9 @@ ProgressDots::ProgressDots(QWidget* parent)
 
 void ProgressDots::setSessions(const core::SessionList& sessions)
 {
+    // The store hands out a new list for every change of the plan; the same list means no change.
+    if (sessions == m_sessions)
+        return;
     m_sessions = sessions;
     while (m_dots.size() > m_sessions->size()) {
         delete m_dots.back();

@@ -14,6 +14,19 @@
 #include "sync/palette.h"
 
 namespace budtick::views {
+namespace {
+
+// Refreshes run every second while a session counts down; leave unchanged buttons alone.
+template <typename Button>
+void setIconAndLabel(Button& button, const QString& icon, const QString& label)
+{
+    if (button.iconName() != icon)
+        button.setIcon(icon);
+    if (button.label() != label)
+        button.setLabel(label);
+}
+
+}  // namespace
 
 SoundBar::SoundBar(core::Stores& stores, QWidget* parent)
     : QWidget(parent)
@@ -44,8 +57,8 @@ SoundBar::SoundBar(core::Stores& stores, QWidget* parent)
 void SoundBar::refresh()
 {
     const bool muted = m_stores.settings.muted();
-    m_mute->setIcon(muted ? QStringLiteral("volume-off") : QStringLiteral("volume"));
-    m_mute->setLabel(muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
+    setIconAndLabel(*m_mute, muted ? QStringLiteral("volume-off") : QStringLiteral("volume"),
+                    muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
     m_autoplay->setChecked(m_stores.settings.autoplay());
 }
 
@@ -83,8 +96,8 @@ TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
 void TimerControls::refresh()
 {
     const bool running = m_stores.timer.status() == core::TimerStatus::Running;
-    m_playPause->setIcon(running ? QStringLiteral("pause") : QStringLiteral("play"));
-    m_playPause->setLabel(running ? QStringLiteral("Pause") : QStringLiteral("Start"));
+    setIconAndLabel(*m_playPause, running ? QStringLiteral("pause") : QStringLiteral("play"),
+                    running ? QStringLiteral("Pause") : QStringLiteral("Start"));
     setVisible(m_stores.sessions.activeSessionIndex().has_value());
 }
 
@@ -154,6 +167,9 @@ void TimerPage::showEvent(QShowEvent* event)
         m_entered = true;
         if (!m_context.stores.sessions.activeSessionIndex())
             m_context.stores.timer.clearTimer();
+        // The main action is where the keyboard starts: Space starts or pauses the countdown.
+        else if (!window()->focusWidget())
+            m_controls->playPauseButton()->setFocus(Qt::OtherFocusReason);
     }
 }
 

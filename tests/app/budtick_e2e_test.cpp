@@ -1,5 +1,7 @@
 // The real budtick binary under an X server of its own, with a throw-away data folder.
 #include <chrono>
+#include <csignal>
+#include <map>
 #include <filesystem>
 #include <thread>
 
@@ -63,6 +65,39 @@ void requestClose(Display* display, Window window)
     XFlush(display);
 }
 
+std::map<std::string, std::string> entries(const fs::path& file)
+{
+    std::map<std::string, std::string> result;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT key, value FROM entries;", -1, &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            result[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))]
+                = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+void seed(const fs::path& file, const std::map<std::string, std::string>& values)
+{
+    fs::create_directories(file.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE entries(key TEXT PRIMARY KEY, value TEXT NOT NULL);", nullptr, nullptr, nullptr);
+    for (const auto& [key, value] : values) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO entries VALUES(?1, ?2);", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+}
+
 std::vector<std::string> tableNames(const fs::path& file)
 {
     std::vector<std::string> names;
@@ -76,6 +111,19 @@ std::vector<std::string> tableNames(const fs::path& file)
     }
     sqlite3_close(db);
     return names;
+}
+
+// The classic plan, first session active and loaded.
+std::string classicPlan()
+{
+    std::string sessions;
+    const int minutes[] = {25, 5, 25, 5, 25, 5, 25, 15};
+    for (int i = 0; i < 8; ++i) {
+        sessions += std::string(i ? "," : "") + R"({"id":"00000000-0000-4000-8000-00000000000)" + std::to_string(i)
+                    + R"(","duration":)" + std::to_string(minutes[i]) + R"(,"type":")" + (i % 2 ? "break" : "focus")
+                    + R"(","status":")" + (i == 0 ? "active" : "upcoming") + "\"}";
+    }
+    return R"({"state":{"sessions":[)" + sessions + R"(],"activeSessionIndex":0,"customPresets":[],"preset":"classic"},"version":0})";
 }
 
 class budtick_e2e_test : public ::testing::Test {
@@ -95,6 +143,30 @@ protected:
                 {"XDG_DATA_HOME", m_data.string()},
                 {"XDG_RUNTIME_DIR", (m_data / "runtime").string()},
                 {"QT_QPA_PLATFORM", "xcb"}};
+    }
+
+    fs::path database() const { return m_data / "com.budtick" / "state.sqlite3"; }
+
+    // Starts budtick on `display` and waits for its main window.
+    std::unique_ptr<ChildProcess> start(const std::string& display, Display* x, TopLevel& window)
+    {
+        auto budtick = std::make_unique<ChildProcess>(std::vector<std::string>{BUDTICK_BINARY}, environment(display));
+        std::optional<TopLevel> found;
+        for (int attempt = 0; attempt < 300 && !found; ++attempt) {
+            std::this_thread::sleep_for(50ms);
+            found = findWindow(x, "Budtick");
+        }
+        if (found)
+            window = *found;
+        return budtick;
+    }
+
+    void xdotool(const std::string& display, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess tool(argv, {{"DISPLAY", display}});
+        ASSERT_EQ(tool.wait(10s), 0) << tool.readStderr();
     }
 
     fs::path m_data;
@@ -142,6 +214,82 @@ TEST_F(budtick_e2e_test, without_a_display_it_fails_start_up_with_code_101_and_o
     ChildProcess unreachable({BUDTICK_BINARY}, {{"XDG_DATA_HOME", m_data.string()}, {"DISPLAY", ":9999"}},
                              {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     EXPECT_EQ(unreachable.wait(20s), 101) << unreachable.readStderr();
+}
+
+TEST_F(budtick_e2e_test, a_first_start_leaves_the_theme_and_a_cleared_countdown_and_nothing_else)
+{
+    VirtualDisplay xserver;
+    ASSERT_TRUE(xserver.ok());
+    Display* x = XOpenDisplay(xserver.name().c_str());
+    ASSERT_NE(x, nullptr);
+    TopLevel window;
+    auto budtick = start(xserver.name(), x, window);
+    ASSERT_NE(window.id, 0u) << budtick->readStderr();
+    std::this_thread::sleep_for(500ms);
+    requestClose(x, window.id);
+    XCloseDisplay(x);
+    ASSERT_EQ(budtick->wait(20s), 0) << budtick->readStderr();
+
+    EXPECT_EQ(entries(database()),
+              (std::map<std::string, std::string>{
+                  {"mode", "light"},
+                  {"themeKey", "DEFAULT"},
+                  {"timer-store", R"({"state":{"timeLeft":0,"sessionLength":0,"type":"focus","status":"idle"},"version":0})"}}));
+}
+
+TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_comes_back_paused)
+{
+    seed(database(), {{"sessions", classicPlan()},
+                      {"timer-store", R"({"state":{"timeLeft":1500,"sessionLength":1500,"type":"focus","status":"idle"},"version":0})"},
+                      {"themeKey", "SAKURA"},
+                      {"mode", "dark"}});
+    VirtualDisplay xserver;
+    ASSERT_TRUE(xserver.ok());
+    Display* x = XOpenDisplay(xserver.name().c_str());
+    ASSERT_NE(x, nullptr);
+    TopLevel window;
+    auto budtick = start(xserver.name(), x, window);
+    ASSERT_NE(window.id, 0u) << budtick->readStderr();
+    std::this_thread::sleep_for(1s);
+
+    // The ring is drawn in the sakura-dark accent (oklch 75.08% 0.161 2.6 ≈ rgb(255, 133, 173)).
+    XImage* image = XGetImage(x, window.id, 0, 0, static_cast<unsigned>(window.width),
+                              static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int ringPixels = 0;
+    for (int y = 0; y < window.height; ++y) {
+        const unsigned long pixel = XGetPixel(image, window.width / 2 + 24, y);
+        const int r = static_cast<int>((pixel >> 16) & 0xff);
+        const int g = static_cast<int>((pixel >> 8) & 0xff);
+        const int b = static_cast<int>(pixel & 0xff);
+        ringPixels += (std::abs(r - 255) < 12 && std::abs(g - 133) < 16 && std::abs(b - 173) < 16) ? 1 : 0;
+    }
+    XDestroyImage(image);
+    EXPECT_GE(ringPixels, 10) << "the ring crosses the centre column twice, about 9 px each";
+
+    // Space on the focused main button starts the countdown; then the process is killed.
+    xdotool(xserver.name(), {"windowfocus", "--sync", std::to_string(window.id)});
+    xdotool(xserver.name(), {"key", "--window", std::to_string(window.id), "space"});
+    std::this_thread::sleep_for(2500ms);
+    ::kill(budtick->pid(), SIGKILL);
+    (void)budtick->wait(10s);
+    const std::string stored = entries(database()).at("timer-store");
+    EXPECT_NE(stored.find(R"("status":"paused")"), std::string::npos) << stored;
+    EXPECT_TRUE(stored.find(R"("timeLeft":1498,)") != std::string::npos
+                || stored.find(R"("timeLeft":1499,)") != std::string::npos
+                || stored.find(R"("timeLeft":1497,)") != std::string::npos)
+        << stored;
+
+    // It comes back paused with that time and does not count on by itself.
+    TopLevel again;
+    auto restarted = start(xserver.name(), x, again);
+    ASSERT_NE(again.id, 0u) << restarted->readStderr();
+    std::this_thread::sleep_for(1500ms);
+    requestClose(x, again.id);
+    XCloseDisplay(x);
+    ASSERT_EQ(restarted->wait(20s), 0) << restarted->readStderr();
+    EXPECT_EQ(entries(database()).at("timer-store"), stored);
+    EXPECT_EQ(entries(database()).at("themeKey"), "SAKURA");
 }
 
 }  // namespace

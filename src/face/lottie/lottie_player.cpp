@@ -27,6 +27,11 @@ Q_LOGGING_CATEGORY(lottieLog, "budtick.lottie")
 constexpr double DISPLAY_INTERVAL_MS = 16;
 constexpr double SLOW_INTERVAL_MS = 250;
 constexpr double FRAMES_PER_WAKE_UP = 0.25;
+// A plant growing over a whole session moves a hundredth of a frame in under a second; drawing
+// each of those costs a full render for a change nobody can see. Below SLOW_RATE frames a
+// second the shown frame moves in steps of about SLOW_STEP_SECONDS of playback instead.
+constexpr double SLOW_RATE = 1.0;
+constexpr double SLOW_STEP_SECONDS = 4.0;
 // Even a nearly stopped player looks at the clock now and then.
 constexpr double LONGEST_INTERVAL_MS = 60'000;
 
@@ -295,9 +300,22 @@ void LottiePlayer::advance()
     m_d->timer.stop();
     m_d->wakeUpMs = -1;
     const double rate = m_d->framesPerSecond();
+    // Stretched frames per visible step: 1 (a hundredth of a frame) unless playing slowly.
+    const std::int64_t quantum = m_d->playing && rate > 0 && rate < SLOW_RATE
+                                     ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(rate * SLOW_STEP_SECONDS * TIME_STRETCH)))
+                                     : 1;
+    // Slow steps count from where playback last started, so starting never jumps back.
+    const std::int64_t anchor = stretchedFrame(m_d->anchorFrame);
+    const std::int64_t shown
+        = quantum == 1 ? stretchedFrame(frame)
+                       : anchor + static_cast<std::int64_t>(std::floor((frame * TIME_STRETCH - static_cast<double>(anchor))
+                                                                       / static_cast<double>(quantum)))
+                                      * quantum;
     if (m_d->playing && rate > 0) {
-        // The shown frame changes when the position crosses the next half step of 0.01.
-        const double nextStep = (static_cast<double>(stretchedFrame(frame)) + 0.5) / TIME_STRETCH;
+        // The shown frame changes when the position crosses the next step: half a hundredth of
+        // a frame past the shown one, or the next multiple of the slow step.
+        const double nextStep = quantum == 1 ? (static_cast<double>(shown) + 0.5) / TIME_STRETCH
+                                             : static_cast<double>(shown + quantum) / TIME_STRETCH;
         const double untilStepMs = std::max(0.0, nextStep - frame) / rate * 1000.0;
         const double untilEndMs = (m_d->lastFrame() - frame) / rate * 1000.0;
         const double floorMs = std::clamp(FRAMES_PER_WAKE_UP / rate * 1000.0, DISPLAY_INTERVAL_MS, SLOW_INTERVAL_MS);
@@ -309,7 +327,6 @@ void LottiePlayer::advance()
         m_d->timer.start(m_d->wakeUpMs);
     }
 
-    const std::int64_t shown = stretchedFrame(frame);
     if (shown != m_d->shownFrame) {
         m_d->shownFrame = shown;
         Q_EMIT frameChanged();

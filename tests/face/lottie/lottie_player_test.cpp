@@ -203,19 +203,22 @@ TEST_F(lottie_player_test, frame_changed_only_when_the_shown_frame_changes)
          0},
         {"speed changes while stopped", [](LottiePlayer& p, FakeClock&) { p.setSpeed(0.001); }, 0},
         {"play starts where it stands", [](LottiePlayer& p, FakeClock&) { p.play(); }, 0},
-        {"too little time for a hundredth (0.024 frames/s)",
+        // At 0.024 frames/s a visible step is a tenth of a frame, about 4.2 s of playback.
+        {"too little time for a slow step",
          [](LottiePlayer& p, FakeClock& c) {
-             c.advanceMs(200);
+             c.advanceMs(3'000);
              p.advance();
          },
          0},
-        {"enough time for a hundredth",
+        {"enough time for a slow step",
          [](LottiePlayer& p, FakeClock& c) {
-             c.advanceMs(300);
+             c.advanceMs(1'500);
              p.advance();
          },
          1},
-        {"pause where it stands", [](LottiePlayer& p, FakeClock&) { p.pause(); }, 0},
+        // Stopped, it shows the exact hundredth it stopped on rather than the last slow step.
+        {"pause where it stands", [](LottiePlayer& p, FakeClock&) { p.pause(); }, 1},
+        {"pause again", [](LottiePlayer& p, FakeClock&) { p.pause(); }, 0},
         {"go to and play from another frame", [](LottiePlayer& p, FakeClock&) { p.goToAndPlay(50); }, 1},
     };
     for (const auto& [what, action, changes] : steps) {
@@ -235,8 +238,8 @@ TEST_F(lottie_player_test, wakes_a_few_times_a_second_when_slow_and_at_display_r
         int maxIntervalMs;
     };
     const Case cases[] = {
-        // 19.62 frames over a 25-minute session: 0.0131 frames/s, a hundredth every 0.76 s
-        {"a focus session's stretch", 19.62 / (1500 * 24), 250, 800},
+        // 19.62 frames over a 25-minute session: 0.0131 frames/s, a visible step every 4.6 s
+        {"a focus session's stretch", 19.62 / (1500 * 24), 250, 5000},
         {"one frame a second", 1.0 / 24, 250, 250},
         {"the bloom", 1, 16, 16},
         {"a 6-second session", 102.0 / 6 / 24, 16, 16},
@@ -253,17 +256,18 @@ TEST_F(lottie_player_test, wakes_a_few_times_a_second_when_slow_and_at_display_r
     }
 }
 
-TEST_F(lottie_player_test, slow_playback_shows_every_hundredth_of_a_frame)
+TEST_F(lottie_player_test, slow_playback_moves_in_small_steps_a_few_seconds_apart)
 {
     loadPlant("peace-lily");
     player.setSpeed(19.62 / (1500 * 24));
     player.goToAndPlay(31.38);
     frameChanges = 0;
     run(60'000);
-    // 0.785 frames in a minute: 78 or 79 steps of a hundredth, each announced once.
+    // 0.785 frames in a minute, shown in steps of 0.06 frames (one every 4.6 s): 13 steps, so
+    // the plant still grows smoothly without a full render every second.
     EXPECT_NEAR(player.currentFrame(), 31.38 + 0.785, 1e-3);
-    EXPECT_GE(frameChanges, 78);
-    EXPECT_LE(frameChanges, 79);
+    EXPECT_GE(frameChanges, 12);
+    EXPECT_LE(frameChanges, 14);
 }
 
 TEST_F(lottie_player_test, a_document_it_cannot_play_leaves_it_not_ready)
