@@ -112,15 +112,19 @@ void PlantProgress::seek(const FaceState& state)
     m_player->goToAndStop((before + share * progress) * m_growthEndFrame);
 }
 
-void PlantProgress::paint(QPainter& painter, const QRectF& innerSquare) const
+void PlantProgress::paint(QPainter& painter, const QRect& innerSquare, const QRect& exposed) const
 {
     if (!m_player || !m_player->isReady())
         return;
-    const QSize size = innerSquare.size().toSize();
+    const QRect target = innerSquare.intersected(exposed);
+    if (target.isEmpty())
+        return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage image = m_player->render(size, ratio);
-    if (!image.isNull())
-        painter.drawImage(innerSquare, image);
+    const QImage image = m_player->render(innerSquare.size(), ratio);
+    if (image.isNull())
+        return;
+    const QRectF source(QPointF(target.topLeft() - innerSquare.topLeft()) * ratio, QSizeF(target.size()) * ratio);
+    painter.drawImage(QRectF(target), image, source);
 }
 
 }  // namespace budtick::face

@@ -28,8 +28,9 @@ public:
     // triggers changed (both on the first drawing).
     void update(const FaceState& state);
 
-    // Draws the current frame filling `innerSquare`; nothing without a plant or a plan.
-    void paint(QPainter& painter, const QRectF& innerSquare) const;
+    // Draws the current frame filling `innerSquare` (whole pixels), as far as it lies in
+    // `exposed`; nothing without a plant or a plan.
+    void paint(QPainter& painter, const QRect& innerSquare, const QRect& exposed) const;
 
     // Called when the player's picture changes between redraws.
     void setRepaintHandler(std::function<void()> handler);

@@ -1,6 +1,7 @@
 #include "timer_display.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -129,8 +130,9 @@ QSize TimerDisplay::minimumSizeHint() const { return {120, isEmptyPlan() ? heigh
 
 QRectF TimerDisplay::faceRect() const
 {
-    const qreal side = qMin(width(), height());
-    return {(width() - side) / 2.0, 0, side, side};
+    // On whole pixels, so the cached dial and the plant are copied, never resampled.
+    const int side = qMin(width(), height());
+    return {static_cast<qreal>((width() - side) / 2), 0, static_cast<qreal>(side), static_cast<qreal>(side)};
 }
 
 void TimerDisplay::changeEvent(QEvent* event)
@@ -140,7 +142,7 @@ void TimerDisplay::changeEvent(QEvent* event)
     base::changeEvent(event);
 }
 
-void TimerDisplay::paintEvent(QPaintEvent*)
+void TimerDisplay::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -150,9 +152,11 @@ void TimerDisplay::paintEvent(QPaintEvent*)
         return;
     }
     const QRectF face = faceRect();
-    paintDial(painter, face);
+    // A tick exposes only the readout; copy only that much of the dial and the plant.
+    const QRect exposed = event->rect();
+    paintDial(painter, face, exposed);
     const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
-    m_plant.paint(painter, face.adjusted(inset, inset, -inset, -inset).toAlignedRect());
+    m_plant.paint(painter, face.adjusted(inset, inset, -inset, -inset).toAlignedRect(), exposed);
     if (!isFinished(*m_state.sessions))
         paintReadout(painter, face);
 }
@@ -165,7 +169,7 @@ void TimerDisplay::paintEmptyPlan(QPainter& painter)
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, EMPTY_PLAN_TEXT);
 }
 
-void TimerDisplay::paintDial(QPainter& painter, const QRectF& face)
+void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect& exposed)
 {
     const sync::Palette& palette = sync::paletteOf(this);
     const qreal ratio = devicePixelRatioF();
@@ -190,7 +194,10 @@ void TimerDisplay::paintDial(QPainter& painter, const QRectF& face)
         m_dialCache = dial;
         m_dialCacheKey = key;
     }
-    painter.drawPixmap(face.topLeft(), m_dialCache);
+    const QRect target = exposed.intersected(face.toRect());
+    const QRectF source = QRectF(target.translated(-face.topLeft().toPoint())).adjusted(0, 0, 0, 0);
+    painter.drawPixmap(QRectF(target), m_dialCache,
+                       QRectF(source.topLeft() * ratio, source.size() * ratio));
 }
 
 TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, const QString& label,

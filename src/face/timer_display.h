@@ -54,7 +54,7 @@ private:
     [[nodiscard]] QRect readoutDirtyRect(const QString& label, const QString& time) const;
     [[nodiscard]] QRectF faceRect() const;
     void paintEmptyPlan(QPainter& painter);
-    void paintDial(QPainter& painter, const QRectF& face);
+    void paintDial(QPainter& painter, const QRectF& face, const QRect& exposed);
     void paintReadout(QPainter& painter, const QRectF& face);
     void updateAccessibleText();
 
