@@ -135,72 +135,77 @@ protected:
         fs::create_directories(m_data / "runtime");
         fs::permissions(m_data / "runtime", fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(m_data); }
-
-    std::map<std::string, std::string> environment(const std::string& display) const
+    void TearDown() override
     {
-        return {{"DISPLAY", display},
-                {"XDG_DATA_HOME", m_data.string()},
-                {"XDG_RUNTIME_DIR", (m_data / "runtime").string()},
-                {"QT_QPA_PLATFORM", "xcb"}};
+        if (m_x)
+            XCloseDisplay(m_x);
+        fs::remove_all(m_data);
     }
 
     fs::path database() const { return m_data / "com.budtick" / "state.sqlite3"; }
 
-    // Starts budtick on `display` and waits for its main window.
-    std::unique_ptr<ChildProcess> start(const std::string& display, Display* x, TopLevel& window)
+    // Starts an X server of our own (once per test) and budtick on it, and waits for the main
+    // window. Tests stop with ASSERT_NO_FATAL_FAILURE when this fails.
+    std::unique_ptr<ChildProcess> launch(TopLevel& window)
     {
-        auto budtick = std::make_unique<ChildProcess>(std::vector<std::string>{BUDTICK_BINARY}, environment(display));
-        std::optional<TopLevel> found;
-        for (int attempt = 0; attempt < 300 && !found; ++attempt) {
-            std::this_thread::sleep_for(50ms);
-            found = findWindow(x, "Budtick");
+        if (!m_xserver) {
+            m_xserver = std::make_unique<VirtualDisplay>();
+            EXPECT_TRUE(m_xserver->ok()) << "Xvfb did not start";
+            m_x = m_xserver->ok() ? XOpenDisplay(m_xserver->name().c_str()) : nullptr;
+            EXPECT_NE(m_x, nullptr);
         }
-        if (found)
-            window = *found;
+        auto budtick = std::make_unique<ChildProcess>(
+            std::vector<std::string>{BUDTICK_BINARY},
+            std::map<std::string, std::string>{{"DISPLAY", m_xserver->name()},
+                                               {"XDG_DATA_HOME", m_data.string()},
+                                               {"XDG_RUNTIME_DIR", (m_data / "runtime").string()},
+                                               {"QT_QPA_PLATFORM", "xcb"}});
+        std::optional<TopLevel> found;
+        for (int attempt = 0; m_x && attempt < 300 && !found; ++attempt) {
+            std::this_thread::sleep_for(50ms);
+            found = findWindow(m_x, "Budtick");
+        }
+        EXPECT_TRUE(found) << budtick->readStderr();
+        window = found.value_or(TopLevel{});
         return budtick;
     }
 
-    void xdotool(const std::string& display, const std::vector<std::string>& args)
+    // Closes the window as a window manager would and expects a clean end.
+    void closeAndExpectCode0(ChildProcess& budtick, const TopLevel& window)
+    {
+        requestClose(m_x, window.id);
+        EXPECT_EQ(budtick.wait(20s), 0) << budtick.readStderr();
+    }
+
+    void xdotool(const std::vector<std::string>& args)
     {
         std::vector<std::string> argv{"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
-        ChildProcess tool(argv, {{"DISPLAY", display}});
+        ChildProcess tool(argv, {{"DISPLAY", m_xserver->name()}});
         ASSERT_EQ(tool.wait(10s), 0) << tool.readStderr();
     }
 
     fs::path m_data;
+    std::unique_ptr<VirtualDisplay> m_xserver;
+    Display* m_x = nullptr;
 };
 
 TEST_F(budtick_e2e_test, opens_its_window_and_ends_with_code_0_when_it_is_closed)
 {
-    VirtualDisplay xserver;
-    ASSERT_TRUE(xserver.ok()) << "Xvfb did not start";
-    ChildProcess budtick({BUDTICK_BINARY}, environment(xserver.name()));
-
-    Display* display = XOpenDisplay(xserver.name().c_str());
-    ASSERT_NE(display, nullptr);
-    std::optional<TopLevel> window;
-    for (int attempt = 0; attempt < 300 && !window; ++attempt) {
-        std::this_thread::sleep_for(50ms);
-        window = findWindow(display, "Budtick");
-    }
-    ASSERT_TRUE(window) << budtick.readStderr();
-    EXPECT_EQ(window->width, 700);
-    EXPECT_EQ(window->height, 700);
+    TopLevel window;
+    auto budtick = launch(window);
+    ASSERT_NE(window.id, 0u);
+    EXPECT_EQ(window.width, 700);
+    EXPECT_EQ(window.height, 700);
     XSizeHints hints{};
     long supplied = 0;
-    ASSERT_TRUE(XGetWMNormalHints(display, window->id, &hints, &supplied));
+    ASSERT_TRUE(XGetWMNormalHints(m_x, window.id, &hints, &supplied));
     EXPECT_EQ(hints.min_width, 400);
     EXPECT_EQ(hints.min_height, 500);
 
-    requestClose(display, window->id);
-    XCloseDisplay(display);
-    EXPECT_EQ(budtick.wait(20s), 0) << budtick.readStderr();
-
-    const fs::path database = m_data / "com.budtick" / "state.sqlite3";
-    ASSERT_TRUE(fs::exists(database));
-    EXPECT_EQ(tableNames(database), std::vector<std::string>{"entries"});
+    closeAndExpectCode0(*budtick, window);
+    ASSERT_TRUE(fs::exists(database()));
+    EXPECT_EQ(tableNames(database()), std::vector<std::string>{"entries"});
 }
 
 TEST_F(budtick_e2e_test, without_a_display_it_fails_start_up_with_code_101_and_one_line)
@@ -218,17 +223,11 @@ TEST_F(budtick_e2e_test, without_a_display_it_fails_start_up_with_code_101_and_o
 
 TEST_F(budtick_e2e_test, a_first_start_leaves_the_theme_and_a_cleared_countdown_and_nothing_else)
 {
-    VirtualDisplay xserver;
-    ASSERT_TRUE(xserver.ok());
-    Display* x = XOpenDisplay(xserver.name().c_str());
-    ASSERT_NE(x, nullptr);
     TopLevel window;
-    auto budtick = start(xserver.name(), x, window);
-    ASSERT_NE(window.id, 0u) << budtick->readStderr();
+    auto budtick = launch(window);
+    ASSERT_NE(window.id, 0u);
     std::this_thread::sleep_for(500ms);
-    requestClose(x, window.id);
-    XCloseDisplay(x);
-    ASSERT_EQ(budtick->wait(20s), 0) << budtick->readStderr();
+    closeAndExpectCode0(*budtick, window);
 
     EXPECT_EQ(entries(database()),
               (std::map<std::string, std::string>{
@@ -243,17 +242,13 @@ TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_come
                       {"timer-store", R"({"state":{"timeLeft":1500,"sessionLength":1500,"type":"focus","status":"idle"},"version":0})"},
                       {"themeKey", "SAKURA"},
                       {"mode", "dark"}});
-    VirtualDisplay xserver;
-    ASSERT_TRUE(xserver.ok());
-    Display* x = XOpenDisplay(xserver.name().c_str());
-    ASSERT_NE(x, nullptr);
     TopLevel window;
-    auto budtick = start(xserver.name(), x, window);
-    ASSERT_NE(window.id, 0u) << budtick->readStderr();
+    auto budtick = launch(window);
+    ASSERT_NE(window.id, 0u);
     std::this_thread::sleep_for(1s);
 
     // The ring is drawn in the sakura-dark accent (oklch 75.08% 0.161 2.6 ≈ rgb(255, 133, 173)).
-    XImage* image = XGetImage(x, window.id, 0, 0, static_cast<unsigned>(window.width),
+    XImage* image = XGetImage(m_x, window.id, 0, 0, static_cast<unsigned>(window.width),
                               static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
     int ringPixels = 0;
@@ -268,8 +263,8 @@ TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_come
     EXPECT_GE(ringPixels, 10) << "the ring crosses the centre column twice, about 9 px each";
 
     // Space on the focused main button starts the countdown; then the process is killed.
-    xdotool(xserver.name(), {"windowfocus", "--sync", std::to_string(window.id)});
-    xdotool(xserver.name(), {"key", "--window", std::to_string(window.id), "space"});
+    xdotool({"windowfocus", "--sync", std::to_string(window.id)});
+    xdotool({"key", "--window", std::to_string(window.id), "space"});
     std::this_thread::sleep_for(2500ms);
     ::kill(budtick->pid(), SIGKILL);
     (void)budtick->wait(10s);
@@ -282,12 +277,10 @@ TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_come
 
     // It comes back paused with that time and does not count on by itself.
     TopLevel again;
-    auto restarted = start(xserver.name(), x, again);
-    ASSERT_NE(again.id, 0u) << restarted->readStderr();
+    auto restarted = launch(again);
+    ASSERT_NE(again.id, 0u);
     std::this_thread::sleep_for(1500ms);
-    requestClose(x, again.id);
-    XCloseDisplay(x);
-    ASSERT_EQ(restarted->wait(20s), 0) << restarted->readStderr();
+    closeAndExpectCode0(*restarted, again);
     EXPECT_EQ(entries(database()).at("timer-store"), stored);
     EXPECT_EQ(entries(database()).at("themeKey"), "SAKURA");
 }
