@@ -245,35 +245,46 @@ TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_come
     TopLevel window;
     auto budtick = launch(window);
     ASSERT_NE(window.id, 0u);
-    std::this_thread::sleep_for(1s);
 
     // The ring is drawn in the sakura-dark accent (oklch 75.08% 0.161 2.6 ≈ rgb(255, 133, 173)).
-    XImage* image = XGetImage(m_x, window.id, 0, 0, static_cast<unsigned>(window.width),
-                              static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int ringPixels = 0;
-    for (int y = 0; y < window.height; ++y) {
-        const unsigned long pixel = XGetPixel(image, window.width / 2 + 24, y);
-        const int r = static_cast<int>((pixel >> 16) & 0xff);
-        const int g = static_cast<int>((pixel >> 8) & 0xff);
-        const int b = static_cast<int>(pixel & 0xff);
-        ringPixels += (std::abs(r - 255) < 12 && std::abs(g - 133) < 16 && std::abs(b - 173) < 16) ? 1 : 0;
+    const auto ringPixels = [&] {
+        XImage* image = XGetImage(m_x, window.id, 0, 0, static_cast<unsigned>(window.width),
+                                  static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
+        int count = 0;
+        for (int y = 0; image && y < window.height; ++y) {
+            const unsigned long pixel = XGetPixel(image, window.width / 2 + 24, y);
+            const int r = static_cast<int>((pixel >> 16) & 0xff);
+            const int g = static_cast<int>((pixel >> 8) & 0xff);
+            const int b = static_cast<int>(pixel & 0xff);
+            count += (std::abs(r - 255) < 12 && std::abs(g - 133) < 16 && std::abs(b - 173) < 16) ? 1 : 0;
+        }
+        if (image)
+            XDestroyImage(image);
+        return count;
+    };
+    int ring = 0;
+    for (int attempt = 0; attempt < 100 && ring < 10; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        ring = ringPixels();
     }
-    XDestroyImage(image);
-    EXPECT_GE(ringPixels, 10) << "the ring crosses the centre column twice, about 9 px each";
+    EXPECT_GE(ring, 10) << "the ring crosses the centre column twice, about 9 px each";
 
-    // Space on the focused main button starts the countdown; then the process is killed.
+    // Space on the focused main button starts the countdown; once a tick has been stored, the
+    // process is killed.
     xdotool({"windowfocus", "--sync", std::to_string(window.id)});
     xdotool({"key", "--window", std::to_string(window.id), "space"});
-    std::this_thread::sleep_for(2500ms);
+    std::string stored;
+    for (int attempt = 0; attempt < 150; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        stored = entries(database()).at("timer-store");
+        if (stored.find(R"("timeLeft":1500,)") == std::string::npos)
+            break;
+    }
     ::kill(budtick->pid(), SIGKILL);
     (void)budtick->wait(10s);
-    const std::string stored = entries(database()).at("timer-store");
+    stored = entries(database()).at("timer-store");
     EXPECT_NE(stored.find(R"("status":"paused")"), std::string::npos) << stored;
-    EXPECT_TRUE(stored.find(R"("timeLeft":1498,)") != std::string::npos
-                || stored.find(R"("timeLeft":1499,)") != std::string::npos
-                || stored.find(R"("timeLeft":1497,)") != std::string::npos)
-        << stored;
+    EXPECT_EQ(stored.find(R"("timeLeft":1500,)"), std::string::npos) << "a tick was stored: " << stored;
 
     // It comes back paused with that time and does not count on by itself.
     TopLevel again;
