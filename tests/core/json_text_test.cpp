@@ -15,6 +15,8 @@ struct NumberCase {
     const char* text;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.text; }
+
 class json_number_test : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(json_number_test, spells_numbers_as_ecmascript_does)

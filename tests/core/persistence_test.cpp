@@ -76,6 +76,8 @@ struct UnusableCase {
     bool logsError;
 };
 
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.text; }
+
 class persistence_unusable_test : public ::testing::TestWithParam<UnusableCase> {};
 
 TEST_P(persistence_unusable_test, keeps_initial_values_and_replaces_the_text_at_the_first_change)

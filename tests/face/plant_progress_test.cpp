@@ -171,6 +171,8 @@ struct TimeCase {
     const char* text;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.text; }
+
 class time_text_test : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(time_text_test, formats_minutes_and_two_digit_seconds)

@@ -17,6 +17,11 @@ struct ConversionCase {
     int r, g, b;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << "oklch(" << c.colour.l << " " << c.colour.c << " " << c.colour.h << ")";
+}
+
 class oklch_test : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(oklch_test, converts_to_srgb)
