@@ -67,6 +67,22 @@ GREEN = {
 YOUNG = dict(GREEN, dark="#2c6a35", dark_rib="#347a3e", main="#3a8443", main_rib="#4a944f",
              gloss="#56a052", shine="#8cc474", rib="#b8dc92")
 
+# The flower: a white hood (spathe) around a cream spike (spadix).
+BLOOM = {
+    "white": "#fbfcf5",
+    "shade": "#dde5d3",
+    "deep": "#c3d0b8",
+    "base": "#a9c68c",
+    "crease": "#d3dcc8",
+    "vein": "#e8ede0",
+    "line": "#5b7254",
+    "spadix": "#f3e8b4",
+    "spadix_light": "#fdf8e0",
+    "spadix_dark": "#dccb8a",
+    "spadix_dot": "#cdb86e",
+    "spadix_line": "#8f8450",
+}
+
 
 # ---------------------------------------------------------------- pictures
 
@@ -308,8 +324,149 @@ def _check_inside(points, size, name, margin=1.0):
                              % (name, x, y, w, h))
 
 
+def _ribbon(f, c, t, w0, w1, n=24):
+    """Left and right edges of a band of tapering width along a quadratic."""
+    left, right = [], []
+    for k in range(n + 1):
+        s = k / n
+        px, py = quad(f, c, t, s)
+        dx, dy = quad_tangent(f, c, t, s)
+        half = (w0 + (w1 - w0) * s) / 2
+        left.append((px + dy * half, py - dx * half))
+        right.append((px - dy * half, py + dx * half))
+    return left, right
+
+
+def draw_flower_stalk(ctx, foot, knee, base, width=2.6):
+    """The thin green stalk that carries the flower, drawn behind the leaf."""
+    left, right = _ribbon(foot, knee, base, width + 0.8, width)
+    fill_poly(ctx, left + right[::-1], GREEN["stalk"])
+    mid = [((a[0] + b[0]) / 2, (a[1] + b[1]) / 2) for a, b in zip(left, right)]
+    fill_poly(ctx, right + mid[::-1], GREEN["stalk_dark"])
+    poly(ctx, left + right[::-1])
+    ctx.set_line_width(0.8)
+    ctx.set_source_rgba(*hexrgb(GREEN["line"]))
+    ctx.stroke()
+
+
+def draw_spathe(ctx, base, tip, halfw, bend=0.0, spadix=0.46, shade_side="right"):
+    """A white pointed oval hood around a cream spike, opening from `base`
+    (where the stalk ends) to the drawn-out `tip`."""
+    mx, my = (base[0] + tip[0]) / 2, (base[1] + tip[1]) / 2
+    length = math.hypot(tip[0] - base[0], tip[1] - base[1])
+    nx, ny = -(tip[1] - base[1]) / length, (tip[0] - base[0]) / length
+    ctrl = (mx + nx * bend * length, my + ny * bend * length)
+    n = 40
+    axis, left, right = [], [], []
+    for k in range(n + 1):
+        s = k / n
+        px, py = quad(base, ctrl, tip, s)
+        dx, dy = quad_tangent(base, ctrl, tip, s)
+        # narrow neck, broad oval body, pointed tip
+        width = halfw * math.sin(math.pi * s ** 0.8) ** (0.55 + 1.1 * s ** 2)
+        axis.append((px, py))
+        left.append((px + dy * width, py - dx * width))
+        right.append((px - dy * width, py + dx * width))
+    outline = left + right[::-1]
+    lit, shaded = (left, right) if shade_side == "right" else (right, left)
+
+    fill_poly(ctx, outline, BLOOM["white"])
+    ctx.save()
+    poly(ctx, outline)
+    ctx.clip()
+    # the far half turns away from the light
+    a, e = axis[n // 2], shaded[n // 2]
+    grad = cairo.LinearGradient(a[0], a[1], e[0], e[1])
+    grad.add_color_stop_rgba(0.0, *hexrgb(BLOOM["shade"], 0.0))
+    grad.add_color_stop_rgba(0.55, *hexrgb(BLOOM["shade"], 0.75))
+    grad.add_color_stop_rgba(1.0, *hexrgb(BLOOM["deep"]))
+    poly(ctx, axis + shaded[::-1])
+    ctx.set_source(grad)
+    ctx.fill()
+    # a soft rim of shade along the lit edge too, so the hood looks cupped
+    e = lit[n // 2]
+    grad = cairo.LinearGradient(a[0], a[1], e[0], e[1])
+    grad.add_color_stop_rgba(0.0, *hexrgb(BLOOM["shade"], 0.0))
+    grad.add_color_stop_rgba(0.75, *hexrgb(BLOOM["shade"], 0.0))
+    grad.add_color_stop_rgba(1.0, *hexrgb(BLOOM["shade"], 0.9))
+    poly(ctx, axis + lit[::-1])
+    ctx.set_source(grad)
+    ctx.fill()
+    # green where the hood meets the stalk
+    e = axis[n * 3 // 10]
+    grad = cairo.LinearGradient(base[0], base[1], e[0], e[1])
+    grad.add_color_stop_rgba(0.0, *hexrgb(BLOOM["base"]))
+    grad.add_color_stop_rgba(1.0, *hexrgb(BLOOM["base"], 0.0))
+    poly(ctx, outline)
+    ctx.set_source(grad)
+    ctx.fill()
+    # fine veins running to the tip, and the crease down the middle
+    for f in (0.45, 0.78):
+        for side in (left, right):
+            pts = [(ax[0] + (sd[0] - ax[0]) * f * math.sin(math.pi * k / n) ** 0.3,
+                    ax[1] + (sd[1] - ax[1]) * f * math.sin(math.pi * k / n) ** 0.3)
+                   for k, (ax, sd) in enumerate(zip(axis, side)) if 2 <= k <= n - 3]
+            poly(ctx, pts, close=False)
+            ctx.set_line_width(0.7)
+            ctx.set_source_rgba(*hexrgb(BLOOM["vein"] if side is lit else BLOOM["crease"]))
+            ctx.stroke()
+    poly(ctx, axis[3:n - 3], close=False)
+    ctx.set_line_width(1.0)
+    ctx.set_source_rgba(*hexrgb(BLOOM["crease"]))
+    ctx.stroke()
+    ctx.restore()
+    poly(ctx, outline)
+    ctx.set_line_width(1.15)
+    ctx.set_source_rgba(*hexrgb(BLOOM["line"]))
+    ctx.stroke()
+
+    # the spike stands in front of the hood, from just above the neck
+    k0, k1 = int(0.1 * n), int(spadix * n)
+    sp_base, sp_tip = axis[k0], axis[k1]
+    sp_ctrl = axis[(k0 + k1) // 2]
+    half = max(2.6, halfw * 0.2)
+    sl, sr = [], []
+    m = 16
+    for k in range(m + 1):
+        s = k / m
+        px, py = quad(sp_base, sp_ctrl, sp_tip, s)
+        dx, dy = quad_tangent(sp_base, sp_ctrl, sp_tip, s)
+        w = half * (0.8 + 0.2 * math.sin(math.pi * s)) * (1 - s ** 6) ** 0.5
+        sl.append((px + dy * w, py - dx * w))
+        sr.append((px - dy * w, py + dx * w))
+    spike = sl + sr[::-1]
+    # its shadow on the hood
+    fill_poly(ctx, [(x + 1.2, y + 0.6) for x, y in spike], hexrgb(BLOOM["deep"], 0.6))
+    fill_poly(ctx, spike, BLOOM["spadix"])
+    sh, li = (sr, sl) if shade_side == "right" else (sl, sr)
+    mid = [quad(sp_base, sp_ctrl, sp_tip, k / m) for k in range(m + 1)]
+    fill_poly(ctx, sh + mid[::-1], BLOOM["spadix_dark"])
+    glint = [((a[0] * 3 + b[0]) / 4, (a[1] * 3 + b[1]) / 4) for a, b in zip(li, mid)]
+    poly(ctx, glint[2:m - 2], close=False)
+    ctx.set_line_width(1.0)
+    ctx.set_source_rgba(*hexrgb(BLOOM["spadix_light"]))
+    ctx.stroke()
+    ctx.save()
+    poly(ctx, spike)
+    ctx.clip()
+    rnd = _lcg(5)
+    for k in range(2, m - 1, 2):
+        f = next(rnd) * 0.6 + 0.2
+        x = mid[k][0] + (li[k][0] - mid[k][0]) * (f - 0.5) * 1.6
+        y = mid[k][1] + (li[k][1] - mid[k][1]) * (f - 0.5) * 1.6
+        _ellipse(ctx, x, y, 0.55, 0.55)
+        ctx.set_source_rgba(*hexrgb(BLOOM["spadix_dot"]))
+        ctx.fill()
+    ctx.restore()
+    poly(ctx, spike)
+    ctx.set_line_width(0.6)
+    ctx.set_source_rgba(*hexrgb(BLOOM["spadix_line"]))
+    ctx.stroke()
+    return outline + spike
+
+
 def draw_leaf(name, size, anchor, base, tip, halfw, bend, peak=0.8, palette=GREEN,
-              veins=7, dark_side="right", rib_w=2.0, left_w=1.0, right_w=1.0):
+              veins=7, dark_side="right", rib_w=2.0, left_w=1.0, right_w=1.0, flower=None):
     w, h = size
     surf, ctx = canvas(w, h)
     ctrl, left, right = leaf_shape(base, tip, halfw, bend, peak, left_w, right_w)
@@ -317,6 +474,8 @@ def draw_leaf(name, size, anchor, base, tip, halfw, bend, peak=0.8, palette=GREE
     rib = [quad(base, ctrl, tip, k / n) for k in range(n + 1)]
     outline = left + right[::-1]
     _check_inside(outline + [anchor], size, name)
+    if flower:
+        draw_flower_stalk(ctx, flower["foot"], flower["knee"], flower["base"])
 
     # stalk from the anchor, meeting the midrib along its direction
     dx, dy = quad_tangent(base, ctrl, tip, 0.0)
@@ -398,17 +557,29 @@ def draw_leaf(name, size, anchor, base, tip, halfw, bend, peak=0.8, palette=GREE
     ctx.set_line_width(1.1)
     ctx.set_source_rgba(*hexrgb(palette["line"]))
     ctx.stroke()
+    if flower:
+        bloom = draw_spathe(ctx, flower["base"], flower["tip"], flower["halfw"],
+                            flower.get("bend", 0.0), flower.get("spadix", 0.46),
+                            flower.get("shade_side", "right"))
+        _check_inside(bloom, size, name + " flower")
     return surf
 
 
 # Leaf pictures: anchor (the stalk end, where the leaf is pinned and turns),
 # blade base and tip, half width, midrib bend (+ bows to the left of the
-# base->tip direction).
+# base->tip direction). The two big leaves each carry a flower in their
+# picture: its stalk (foot, knee, base) runs up behind the blade, and the
+# hood (base to tip, half width) stands clear above it, so it opens and
+# sways with the leaf.
 LEAVES = {
     2: dict(anchor=(130, 157), base=(118, 134), tip=(22, 5), halfw=37, bend=-0.1,
-            dark_side="right"),
+            dark_side="right",
+            flower=dict(foot=(129, 152), knee=(135, 104), base=(120, 68), tip=(108, 3),
+                        halfw=19, bend=0.05, spadix=0.5)),
     0: dict(anchor=(5, 123), base=(17, 104), tip=(107, 6), halfw=29, bend=0.09,
-            dark_side="left"),
+            dark_side="left",
+            flower=dict(foot=(6, 118), knee=(5, 82), base=(21, 57), tip=(31, 8),
+                        halfw=13.5, bend=-0.06, spadix=0.48, shade_side="left")),
     1: dict(anchor=(20, 64), base=(22, 52), tip=(44, 3), halfw=10, bend=0.1,
             palette=YOUNG, veins=3, dark_side="left", rib_w=1.4, right_w=0.55),
     3: dict(anchor=(3, 36), base=(15, 19), tip=(95, 35), halfw=12.5, bend=0.18,
@@ -456,7 +627,7 @@ def pictures():
     """Image id -> (surface, palette size)."""
     out = {5: (draw_pot(), 128), 4: (draw_stem(), 96)}
     for k, shape in LEAVES.items():
-        out[k] = (draw_leaf("leaf %d" % k, LEAF_SIZES[k], **shape), 128 if k in (0, 2) else 96)
+        out[k] = (draw_leaf("leaf %d" % k, LEAF_SIZES[k], **shape), 176 if k in (0, 2) else 96)
     return out
 
 
