@@ -21,7 +21,6 @@ namespace budtick::app {
 
 MainWindow::MainWindow(Shell& shell, const core::PlantAnimationsMap& plants, QWidget* parent)
     : QWidget(parent)
-    , m_shell(shell)
     , m_storage(platform::openStateStore(IDENTIFIER))
     , m_usageEvents(std::make_unique<core::NullUsageEvents>())
     , m_clock(std::make_unique<platform::SystemWallClock>())
@@ -45,7 +44,7 @@ MainWindow::MainWindow(Shell& shell, const core::PlantAnimationsMap& plants, QWi
                                    *m_router, this);
     layout->addWidget(m_frame);
 
-    const core::CommandResult version = m_shell.invoke(core::MAIN_WINDOW_LABEL, "app:version");
+    const core::CommandResult version = shell.invoke(core::MAIN_WINDOW_LABEL, "app:version");
     if (version.ok())
         m_frame->sideNav()->setVersion(QString::fromStdString(version.value().get<std::string>()));
 }

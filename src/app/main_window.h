@@ -46,7 +46,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    Shell& m_shell;
     std::unique_ptr<core::KeyValueStore> m_storage;
     std::unique_ptr<core::UsageEvents> m_usageEvents;
     std::unique_ptr<core::WallClock> m_clock;

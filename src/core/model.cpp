@@ -138,13 +138,4 @@ const Preset* findPreset(std::string_view id, const std::vector<Preset>& customP
     return nullptr;
 }
 
-std::vector<SessionTemplate> toTemplates(const std::vector<Session>& sessions)
-{
-    std::vector<SessionTemplate> templates;
-    templates.reserve(sessions.size());
-    for (const Session& session : sessions)
-        templates.push_back({session.duration, session.type});
-    return templates;
-}
-
 }  // namespace budtick::core

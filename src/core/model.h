@@ -150,6 +150,4 @@ template <typename A, typename B>
 // Looks a preset up among the prebuilt ones and then the custom ones.
 [[nodiscard]] const Preset* findPreset(std::string_view id, const std::vector<Preset>& customPresets);
 
-[[nodiscard]] std::vector<SessionTemplate> toTemplates(const std::vector<Session>& sessions);
-
 }  // namespace budtick::core

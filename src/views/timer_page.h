@@ -5,8 +5,6 @@
 #include "core/signal.h"
 #include "view_context.h"
 
-class QLabel;
-
 namespace budtick::face {
 class TimerDisplay;
 }

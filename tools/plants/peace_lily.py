@@ -11,7 +11,7 @@ import math
 import cairo
 
 from lottie import EASE, EASE_OUT, SWAY, animated, nums, static
-from raster import canvas, fill_poly, hexrgb, poly, quad, quad_tangent, to_png
+from raster import canvas, fill_poly, hexrgb, poly, quad, quad_tangent, stroke_poly, to_png
 
 SCENE = 500
 FPS = 24
@@ -159,10 +159,7 @@ def draw_pot():
         ctx.set_source_rgba(*hexrgb(POT["fleck"]))
         ctx.fill()
     ctx.restore()
-    poly(ctx, body)
-    ctx.set_line_width(1.2)
-    ctx.set_source_rgba(*line)
-    ctx.stroke()
+    stroke_poly(ctx, body, line, 1.2)
 
     # rim band
     def rim_path():
@@ -259,15 +256,9 @@ def draw_stem():
                (t[0] + dx * 4.5, t[1] + dy * 4.5),
                (t[0] + dy * 2.2, t[1] - dx * 2.2),
                (t[0] - dx * 5 + dy * 2.4, t[1] - dy * 5 - dx * 2.4)]
-        poly(ctx, outline)
-        ctx.set_line_width(0.9)
-        ctx.set_source_rgba(*hexrgb(GREEN["line"]))
-        ctx.stroke()
+        stroke_poly(ctx, outline, GREEN["line"], 0.9)
         fill_poly(ctx, bud, GREEN["stalk_light"])
-        poly(ctx, bud)
-        ctx.set_line_width(0.8)
-        ctx.set_source_rgba(*hexrgb(GREEN["line"]))
-        ctx.stroke()
+        stroke_poly(ctx, bud, GREEN["line"], 0.8)
     # two young rolled shoots at the foot, leaning out
     for f, c, t in (((15.5, h), (9, h - 22), (3.5, h - 44)),
                     ((23.5, h), (30, h - 18), (35.5, h - 36))):
@@ -282,18 +273,12 @@ def draw_stem():
         outline = left + right[::-1]
         fill_poly(ctx, outline, GREEN["stalk_light"])
         fill_poly(ctx, right + [quad(f, c, t, 1 - k / 16) for k in range(17)], GREEN["stalk"])
-        poly(ctx, outline)
-        ctx.set_line_width(0.8)
-        ctx.set_source_rgba(*hexrgb(GREEN["line"]))
-        ctx.stroke()
+        stroke_poly(ctx, outline, GREEN["line"], 0.8)
     # sheath where the stalks leave the soil
     sheath = [(12.5, h), (13.5, h - 12), (19.5, h - 22), (25.5, h - 12), (26.5, h)]
     fill_poly(ctx, sheath, GREEN["stalk_light"])
     fill_poly(ctx, [(19.5, h - 22), (25.5, h - 12), (26.5, h), (20.5, h)], GREEN["stalk"])
-    poly(ctx, sheath, close=False)
-    ctx.set_line_width(0.9)
-    ctx.set_source_rgba(*hexrgb(GREEN["line"]))
-    ctx.stroke()
+    stroke_poly(ctx, sheath, GREEN["line"], 0.9, close=False)
     return surf
 
 
@@ -343,10 +328,7 @@ def draw_flower_stalk(ctx, foot, knee, base, width=2.6):
     fill_poly(ctx, left + right[::-1], GREEN["stalk"])
     mid = [((a[0] + b[0]) / 2, (a[1] + b[1]) / 2) for a, b in zip(left, right)]
     fill_poly(ctx, right + mid[::-1], GREEN["stalk_dark"])
-    poly(ctx, left + right[::-1])
-    ctx.set_line_width(0.8)
-    ctx.set_source_rgba(*hexrgb(GREEN["line"]))
-    ctx.stroke()
+    stroke_poly(ctx, left + right[::-1], GREEN["line"], 0.8)
 
 
 def draw_spathe(ctx, base, tip, halfw, bend=0.0, spadix=0.46, shade_side="right"):
@@ -406,19 +388,10 @@ def draw_spathe(ctx, base, tip, halfw, bend=0.0, spadix=0.46, shade_side="right"
             pts = [(ax[0] + (sd[0] - ax[0]) * f * math.sin(math.pi * k / n) ** 0.3,
                     ax[1] + (sd[1] - ax[1]) * f * math.sin(math.pi * k / n) ** 0.3)
                    for k, (ax, sd) in enumerate(zip(axis, side)) if 2 <= k <= n - 3]
-            poly(ctx, pts, close=False)
-            ctx.set_line_width(0.7)
-            ctx.set_source_rgba(*hexrgb(BLOOM["vein"] if side is lit else BLOOM["crease"]))
-            ctx.stroke()
-    poly(ctx, axis[3:n - 3], close=False)
-    ctx.set_line_width(1.0)
-    ctx.set_source_rgba(*hexrgb(BLOOM["crease"]))
-    ctx.stroke()
+            stroke_poly(ctx, pts, BLOOM["vein"] if side is lit else BLOOM["crease"], 0.7, close=False)
+    stroke_poly(ctx, axis[3:n - 3], BLOOM["crease"], 1.0, close=False)
     ctx.restore()
-    poly(ctx, outline)
-    ctx.set_line_width(1.15)
-    ctx.set_source_rgba(*hexrgb(BLOOM["line"]))
-    ctx.stroke()
+    stroke_poly(ctx, outline, BLOOM["line"], 1.15)
 
     # the spike stands in front of the hood, from just above the neck
     k0, k1 = int(0.1 * n), int(spadix * n)
@@ -442,10 +415,7 @@ def draw_spathe(ctx, base, tip, halfw, bend=0.0, spadix=0.46, shade_side="right"
     mid = [quad(sp_base, sp_ctrl, sp_tip, k / m) for k in range(m + 1)]
     fill_poly(ctx, sh + mid[::-1], BLOOM["spadix_dark"])
     glint = [((a[0] * 3 + b[0]) / 4, (a[1] * 3 + b[1]) / 4) for a, b in zip(li, mid)]
-    poly(ctx, glint[2:m - 2], close=False)
-    ctx.set_line_width(1.0)
-    ctx.set_source_rgba(*hexrgb(BLOOM["spadix_light"]))
-    ctx.stroke()
+    stroke_poly(ctx, glint[2:m - 2], BLOOM["spadix_light"], 1.0, close=False)
     ctx.save()
     poly(ctx, spike)
     ctx.clip()
@@ -458,10 +428,7 @@ def draw_spathe(ctx, base, tip, halfw, bend=0.0, spadix=0.46, shade_side="right"
         ctx.set_source_rgba(*hexrgb(BLOOM["spadix_dot"]))
         ctx.fill()
     ctx.restore()
-    poly(ctx, spike)
-    ctx.set_line_width(0.6)
-    ctx.set_source_rgba(*hexrgb(BLOOM["spadix_line"]))
-    ctx.stroke()
+    stroke_poly(ctx, spike, BLOOM["spadix_line"], 0.6)
     return outline + spike
 
 
@@ -553,10 +520,7 @@ def draw_leaf(name, size, anchor, base, tip, halfw, bend, peak=0.8, palette=GREE
         rl.append((px + dy * half, py - dx * half))
         rr.append((px - dy * half, py + dx * half))
     fill_poly(ctx, rl + rr[::-1], palette["rib"])
-    poly(ctx, outline)
-    ctx.set_line_width(1.1)
-    ctx.set_source_rgba(*hexrgb(palette["line"]))
-    ctx.stroke()
+    stroke_poly(ctx, outline, palette["line"], 1.1)
     if flower:
         bloom = draw_spathe(ctx, flower["base"], flower["tip"], flower["halfw"],
                             flower.get("bend", 0.0), flower.get("spadix", 0.46),

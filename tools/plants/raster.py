@@ -34,6 +34,13 @@ def fill_poly(ctx, pts, colour):
     ctx.fill()
 
 
+def stroke_poly(ctx, pts, colour, width, close=True):
+    poly(ctx, pts, close=close)
+    ctx.set_line_width(width)
+    ctx.set_source_rgba(*hexrgb(colour) if isinstance(colour, str) else colour)
+    ctx.stroke()
+
+
 def quad(p0, c, p1, t):
     u = 1 - t
     return (u * u * p0[0] + 2 * u * t * c[0] + t * t * p1[0],
