@@ -3,7 +3,10 @@ add_library(budtick_config INTERFACE)
 target_compile_features(budtick_config INTERFACE cxx_std_20)
 set_target_properties(budtick_config PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
 target_compile_options(budtick_config INTERFACE
-  -Wall -Wextra -Werror -pedantic -Wold-style-cast -Wnon-virtual-dtor)
+  -Wall -Wextra -pedantic -Wold-style-cast -Wnon-virtual-dtor)
+if(BUDTICK_WERROR)
+  target_compile_options(budtick_config INTERFACE -Werror)
+endif()
 target_compile_definitions(budtick_config INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
@@ -15,3 +18,18 @@ if(BUDTICK_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(budtick_config INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Precompiled JSON headers, and with QT the Qt Widgets headers, for a target of ours: they make
+# up most of every translation unit's parse time. Off for ccache builds, which cache whole
+# translation units instead.
+option(BUDTICK_PCH "Precompile the Qt and JSON headers" ON)
+function(budtick_precompile target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "" "")
+  if(NOT BUDTICK_PCH OR CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp>)
+  if(arg_QT)
+    target_precompile_headers(${target} PRIVATE <QtWidgets/QtWidgets>)
+  endif()
+endfunction()

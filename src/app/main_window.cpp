@@ -6,7 +6,7 @@
 #include "core/stores.h"
 #include "core/usage_events.h"
 #include "face/lottie_animation_player.h"
-#include "identity.h"
+#include "app/identity.h"
 #include "platform/audio/qt_alarm_output.h"
 #include "platform/data_folder.h"
 #include "platform/qt_clock.h"
