@@ -5,8 +5,9 @@
 
 #include <pthread.h>
 
+#include "app/identity.h"
 #include "core/model.h"
-#include "identity.h"
+#include "shell.h"
 
 namespace budtick::app {
 namespace {
@@ -40,35 +41,29 @@ AppConfig buildConfiguration()
     config.version = std::string(VERSION);
     config.identifier = std::string(IDENTIFIER);
     config.mainWindow = {std::string(core::MAIN_WINDOW_LABEL), std::string(PRODUCT_NAME), 700, 700, 400, 500};
-    config.grants = defaultGrants();
+    config.grants = Shell::defaultGrants();
     config.embeddedFiles = {"/fonts/WorkSans-VF.ttf", "/fonts/RobotoMono-VF.ttf"};
     for (const core::AlarmSound& sound : core::ALARM_SOUNDS_MAP)
         config.embeddedFiles.push_back(sound.src);
     return config;
 }
 
-bool runOnConfigurationThread(const std::function<void()>& work, std::string& error)
+core::Result<void> runOnConfigurationThread(const std::function<void()>& work)
 {
     pthread_attr_t attributes;
-    if (int rc = pthread_attr_init(&attributes); rc != 0) {
-        error = std::string("cannot prepare the configuration thread: ") + std::strerror(rc);
-        return false;
-    }
+    if (int rc = pthread_attr_init(&attributes); rc != 0)
+        return core::Error{std::string("cannot prepare the configuration thread: ") + std::strerror(rc)};
     pthread_attr_setstacksize(&attributes, CONFIGURATION_STACK_SIZE);
     ThreadWork job{&work, {}};
     pthread_t thread;
     const int rc = pthread_create(&thread, &attributes, runWork, &job);
     pthread_attr_destroy(&attributes);
-    if (rc != 0) {
-        error = std::string("cannot create the configuration thread: ") + std::strerror(rc);
-        return false;
-    }
+    if (rc != 0)
+        return core::Error{std::string("cannot create the configuration thread: ") + std::strerror(rc)};
     pthread_join(thread, nullptr);
-    if (!job.error.empty()) {
-        error = "building the configuration failed: " + job.error;
-        return false;
-    }
-    return true;
+    if (!job.error.empty())
+        return core::Error{"building the configuration failed: " + job.error};
+    return {};
 }
 
 }  // namespace budtick::app

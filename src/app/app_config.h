@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "permissions.h"
 
 namespace budtick::app {
@@ -35,8 +36,8 @@ struct AppConfig {
 
 [[nodiscard]] AppConfig buildConfiguration();
 
-// Runs `work` on a separate thread with an 8 MiB stack and waits for it. Returns false with
-// `error` filled when the thread cannot be created or `work` throws.
-[[nodiscard]] bool runOnConfigurationThread(const std::function<void()>& work, std::string& error);
+// Runs `work` on a separate thread with an 8 MiB stack and waits for it. Fails when the thread
+// cannot be created or `work` throws.
+[[nodiscard]] core::Result<void> runOnConfigurationThread(const std::function<void()>& work);
 
 }  // namespace budtick::app

@@ -1,13 +1,20 @@
 #include "shell.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include <QEvent>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include "app/identity.h"
 #include "core/json_text.h"
-#include "identity.h"
+#include "core/model.h"
+#include "core/result.h"
 
 namespace budtick::app {
 
@@ -29,14 +36,26 @@ std::string stringArg(const Json& args, const char* name)
     return {};
 }
 
-int intArg(const Json& args, const char* name, int fallback)
+// A whole-number argument, `fallback` when it is absent. A value that is not a whole number
+// within the given range is refused before it is converted (a double outside int's range does
+// not convert).
+core::Result<int> intArg(const Json& args, const char* name, int fallback, int min, int max)
 {
-    if (args.is_object()) {
-        const auto it = args.find(name);
-        if (it != args.end() && it->is_number())
-            return static_cast<int>(it->get<double>());
-    }
-    return fallback;
+    if (!args.is_object())
+        return fallback;
+    const auto it = args.find(name);
+    if (it == args.end() || it->is_null())
+        return fallback;
+    const auto refused = [&] {
+        return core::Error{"argument \"" + std::string(name) + "\" must be a whole number from " + std::to_string(min)
+                           + " to " + std::to_string(max)};
+    };
+    if (!it->is_number())
+        return refused();
+    const double value = it->get<double>();
+    if (!std::isfinite(value) || value != std::floor(value) || value < min || value > max)
+        return refused();
+    return static_cast<int>(value);
 }
 
 bool boolArg(const Json& args, const char* name, bool fallback)
@@ -55,7 +74,166 @@ Json rectJson(const QRect& rect, qreal scale)
                 {"size", {{"width", qRound(rect.width() * scale)}, {"height", qRound(rect.height() * scale)}}}};
 }
 
+Json monitorJson(const QWidget& window)
+{
+    QScreen* screen = window.screen();
+    if (!screen)
+        return nullptr;
+    // Physical pixels, with the factor that turns logical ones into them.
+    const qreal scale = screen->devicePixelRatio();
+    Json monitor = rectJson(screen->geometry(), scale);
+    monitor["name"] = screen->name().toStdString();
+    monitor["workArea"] = rectJson(screen->availableGeometry(), scale);
+    monitor["scaleFactor"] = scale;
+    return monitor;
+}
+
+// Window sizes and positions, in logical pixels.
+constexpr int MAX_WINDOW_EXTENT = 100'000;
+
 }  // namespace
+
+struct Shell::Operation {
+    std::string_view name;
+    Access access;
+    CommandResult (*handler)(Shell& shell, std::string_view label, const Json& args);
+};
+
+const std::vector<Shell::Operation>& Shell::operations()
+{
+    using A = Access;
+    // Captureless lambdas: each row holds its own handler.
+    static const std::vector<Operation> table = {
+        // application and operating system
+        {"app:version", A::AnyWindow, [](Shell& s, std::string_view, const Json&) -> CommandResult {
+             return Json(s.m_config.version);
+         }},
+        {"app:name", A::AnyWindow, [](Shell& s, std::string_view, const Json&) -> CommandResult {
+             return Json(s.m_config.productName);
+         }},
+        {"os:platform", A::AnyWindow, [](Shell&, std::string_view, const Json&) -> CommandResult { return Json(PLATFORM); }},
+        {"os:arch", A::AnyWindow, [](Shell&, std::string_view, const Json&) -> CommandResult { return Json(ARCHITECTURE); }},
+        // events between windows
+        {"event:listen", A::AnyWindow, [](Shell&, std::string_view, const Json&) -> CommandResult {
+             return failed("event:listen takes a handler: call listen()");
+         }},
+        {"event:unlisten", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) { return s.unlisten(label, args); }},
+        {"event:emit", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.emitEvent("event:emit", args); }},
+        {"event:emit-to", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.emitEvent("event:emit-to", args); }},
+        // windows
+        {"window:list", A::AnyWindow, [](Shell& s, std::string_view, const Json&) { return s.windowList(); }},
+        {"window:create", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.createWindow(args); }},
+        {"window:current-monitor", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult { return monitorJson(w); });
+         }},
+        {"window:close", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
+                 // Posted like the system's own close request.
+                 QMetaObject::invokeMethod(&w, [window = QPointer<QWidget>(&w)] {
+                     if (window)
+                         window->close();
+                 }, Qt::QueuedConnection);
+                 return Json(nullptr);
+             });
+         }},
+        {"window:restore", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
+                 w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+                 w.show();
+                 return Json(nullptr);
+             });
+         }},
+        {"window:focus", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
+                 w.raise();
+                 w.activateWindow();
+                 return Json(nullptr);
+             });
+         }},
+        {"window:show", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
+                 w.show();
+                 return Json(nullptr);
+             });
+         }},
+        {"window:hide", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
+                 w.hide();
+                 return Json(nullptr);
+             });
+         }},
+        {"window:minimize", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
+                 w.showMinimized();
+                 return Json(nullptr);
+             });
+         }},
+        {"window:is-minimized", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult { return Json(w.isMinimized()); });
+         }},
+        {"window:scale-factor", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult { return Json(w.devicePixelRatioF()); });
+         }},
+        {"window:start-dragging", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+             return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
+                 QWindow* handle = w.windowHandle();
+                 if (!handle || !handle->startSystemMove())
+                     return failed("the window system cannot move this window");
+                 return Json(nullptr);
+             });
+         }},
+        // opener
+        {"opener:open-url", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.openUrl(args); }},
+        // updater
+        {"updater:check", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) {
+             return s.m_components.updater.call("updater:check", args);
+         }},
+        {"updater:download", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) {
+             return s.m_components.updater.call("updater:download", args);
+         }},
+        {"updater:install", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) {
+             return s.m_components.updater.call("updater:install", args);
+         }},
+        {"updater:download-and-install", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) {
+             return s.m_components.updater.call("updater:download-and-install", args);
+         }},
+        // process
+        {"process:restart", A::MainWindowOnly, [](Shell& s, std::string_view, const Json&) -> CommandResult {
+             s.m_components.process.restart();
+             return Json(nullptr);
+         }},
+        {"process:exit", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) -> CommandResult {
+             const core::Result<int> code = intArg(args, "code", 0, INT_MIN, INT_MAX);
+             if (!code)
+                 return failed("process:exit: " + code.error().message);
+             s.m_components.process.exit(*code);
+             return Json(nullptr);
+         }},
+    };
+    return table;
+}
+
+const Shell::Operation* Shell::findOperation(std::string_view name)
+{
+    const auto& table = operations();
+    const auto it = std::find_if(table.begin(), table.end(), [name](const Operation& op) { return op.name == name; });
+    return it == table.end() ? nullptr : &*it;
+}
+
+bool Shell::isKnownOperation(std::string_view operation) { return findOperation(operation) != nullptr; }
+
+GrantTable Shell::defaultGrants()
+{
+    GrantTable grants;
+    const std::string main(core::MAIN_WINDOW_LABEL);
+    const std::string mini(core::WINDOW_LABELS.MINI_TIMER);
+    for (const Operation& operation : operations()) {
+        grants.grant(main, operation.name);
+        if (operation.access == Access::AnyWindow)
+            grants.grant(mini, operation.name);
+    }
+    return grants;
+}
 
 Shell::Shell(const AppConfig& config, Components components, QObject* parent)
     : QObject(parent)
@@ -84,14 +262,13 @@ bool Shell::eventFilter(QObject* watched, QEvent* event)
 
 CommandResult Shell::invoke(std::string_view label, std::string_view operation, const Json& args)
 {
-    if (!isKnownOperation(operation))
+    const Operation* found = findOperation(operation);
+    if (!found)
         return CommandError{CommandError::Kind::NotFound, "command " + std::string(operation) + " not found"};
     if (!m_config.grants.isGranted(label, operation))
         return CommandError{CommandError::Kind::NotAllowed,
                             std::string(operation) + " not allowed on window \"" + std::string(label) + "\""};
-    if (operation == "event:listen")
-        return failed("event:listen takes a handler: call listen()");
-    return dispatch(label, operation, args);
+    return found->handler(*this, label, args);
 }
 
 CommandResult Shell::listen(std::string_view label, std::string_view event, EventHandler handler)
@@ -102,130 +279,57 @@ CommandResult Shell::listen(std::string_view label, std::string_view event, Even
     return Json(m_events.listen(std::string(label), std::string(event), std::move(handler)));
 }
 
-CommandResult Shell::dispatch(std::string_view label, std::string_view operation, const Json& args)
+CommandResult Shell::unlisten(std::string_view label, const Json& args)
 {
-    if (operation == "app:version")
-        return Json(m_config.version);
-    if (operation == "app:name")
-        return Json(m_config.productName);
-    if (operation == "os:platform")
-        return Json(PLATFORM);
-    if (operation == "os:arch")
-        return Json(ARCHITECTURE);
-
-    if (operation == "event:unlisten") {
-        if (!args.is_object() || !args.contains("id") || !args["id"].is_number_unsigned())
-            return failed("event:unlisten needs the listener's id");
-        m_events.unlisten(args["id"].get<std::uint64_t>());
-        return Json(nullptr);
-    }
-    if (operation == "event:emit" || operation == "event:emit-to") {
-        const std::string event = stringArg(args, "event");
-        if (event.empty())
-            return failed(std::string(operation) + " needs an event name");
-        const std::string payload = core::toJsonText(args.is_object() && args.contains("payload") ? args["payload"] : Json(nullptr));
-        if (operation == "event:emit")
-            m_events.emitToAll(event, payload);
-        else
-            m_events.emitTo(stringArg(args, "target"), event, payload);
-        return Json(nullptr);
-    }
-
-    if (operation.starts_with("window:"))
-        return windowOperation(label, operation, args);
-
-    if (operation == "opener:open-url") {
-        const std::string url = stringArg(args, "url");
-        if (!isOpenableUrl(url))
-            return CommandError{CommandError::Kind::NotAllowed, "opening \"" + url + "\" is not allowed"};
-        if (!m_components.opener.open(url))
-            return failed("the system could not open \"" + url + "\"");
-        return Json(nullptr);
-    }
-
-    if (operation.starts_with("updater:"))
-        return m_components.updater.call(operation, args);
-
-    if (operation == "process:restart") {
-        m_components.process.restart();
-        return Json(nullptr);
-    }
-    if (operation == "process:exit") {
-        m_components.process.exit(intArg(args, "code", 0));
-        return Json(nullptr);
-    }
-    return CommandError{CommandError::Kind::NotFound, "command " + std::string(operation) + " not found"};
+    if (!args.is_object() || !args.contains("id") || !args["id"].is_number_unsigned())
+        return failed("event:unlisten needs the listener's id");
+    // A window stops only its own listeners.
+    if (!m_events.unlisten(std::string(label), args["id"].get<std::uint64_t>()))
+        return failed("event:unlisten: window \"" + std::string(label) + "\" has no listener with that id");
+    return Json(nullptr);
 }
 
-CommandResult Shell::windowOperation(std::string_view label, std::string_view operation, const Json& args)
+CommandResult Shell::emitEvent(std::string_view operation, const Json& args)
 {
-    if (operation == "window:list") {
-        Json labels = Json::array();
-        for (const std::string& open : m_windows.labels())
-            labels.push_back(open);
-        return labels;
-    }
-    if (operation == "window:create")
-        return createWindow(args);
+    const std::string event = stringArg(args, "event");
+    if (event.empty())
+        return failed(std::string(operation) + " needs an event name");
+    const std::string payload = core::toJsonText(args.is_object() && args.contains("payload") ? args["payload"] : Json(nullptr));
+    if (operation == "event:emit")
+        m_events.emitToAll(event, payload);
+    else
+        m_events.emitTo(stringArg(args, "target"), event, payload);
+    return Json(nullptr);
+}
 
-    // The other operations act on the window named by "label", or on the caller.
+CommandResult Shell::openUrl(const Json& args)
+{
+    const std::string url = stringArg(args, "url");
+    if (!isOpenableUrl(url))
+        return CommandError{CommandError::Kind::NotAllowed, "opening \"" + url + "\" is not allowed"};
+    if (!m_components.opener.open(url))
+        return failed("the system could not open \"" + url + "\"");
+    return Json(nullptr);
+}
+
+CommandResult Shell::windowList() const
+{
+    Json labels = Json::array();
+    for (const std::string& open : m_windows.labels())
+        labels.push_back(open);
+    return labels;
+}
+
+CommandResult Shell::withWindow(std::string_view label, const Json& args,
+                                const std::function<CommandResult(QWidget&)>& act) const
+{
     std::string target = stringArg(args, "label");
     if (target.empty())
         target = std::string(label);
     QWidget* window = m_windows.find(target);
     if (!window)
         return failed("no window labelled \"" + target + "\"");
-
-    if (operation == "window:close") {
-        // Posted like the system's own close request.
-        QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
-        return Json(nullptr);
-    }
-    if (operation == "window:restore") {
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        window->show();
-        return Json(nullptr);
-    }
-    if (operation == "window:focus") {
-        window->raise();
-        window->activateWindow();
-        return Json(nullptr);
-    }
-    if (operation == "window:show") {
-        window->show();
-        return Json(nullptr);
-    }
-    if (operation == "window:hide") {
-        window->hide();
-        return Json(nullptr);
-    }
-    if (operation == "window:minimize") {
-        window->showMinimized();
-        return Json(nullptr);
-    }
-    if (operation == "window:is-minimized")
-        return Json(window->isMinimized());
-    if (operation == "window:scale-factor")
-        return Json(window->devicePixelRatioF());
-    if (operation == "window:start-dragging") {
-        QWindow* handle = window->windowHandle();
-        if (!handle || !handle->startSystemMove())
-            return failed("the window system cannot move this window");
-        return Json(nullptr);
-    }
-    if (operation == "window:current-monitor") {
-        QScreen* screen = window->screen();
-        if (!screen)
-            return Json(nullptr);
-        // Physical pixels, with the factor that turns logical ones into them.
-        const qreal scale = screen->devicePixelRatio();
-        Json monitor = rectJson(screen->geometry(), scale);
-        monitor["name"] = screen->name().toStdString();
-        monitor["workArea"] = rectJson(screen->availableGeometry(), scale);
-        monitor["scaleFactor"] = scale;
-        return monitor;
-    }
-    return CommandError{CommandError::Kind::NotFound, "command " + std::string(operation) + " not found"};
+    return act(*window);
 }
 
 CommandResult Shell::createWindow(const Json& args)
@@ -238,6 +342,23 @@ CommandResult Shell::createWindow(const Json& args)
     const auto factory = m_views.find(label);
     if (factory == m_views.end())
         return failed("there is no view for a window labelled \"" + label + "\"");
+
+    // Every number is checked before anything is built.
+    struct Extent {
+        const char* name;
+        int fallback;
+        int min;
+    };
+    std::map<std::string, int> numbers;
+    for (const Extent& extent : {Extent{"width", 0, 1}, Extent{"height", 0, 1}, Extent{"minWidth", 0, 0},
+                                 Extent{"minHeight", 0, 0}, Extent{"x", 0, -MAX_WINDOW_EXTENT},
+                                 Extent{"y", 0, -MAX_WINDOW_EXTENT}}) {
+        const core::Result<int> value = intArg(args, extent.name, extent.fallback, extent.min, MAX_WINDOW_EXTENT);
+        if (!value)
+            return failed("window:create: " + value.error().message);
+        numbers[extent.name] = *value;
+    }
+
     QWidget* window = factory->second(args);
     if (!window)
         return failed("the view for \"" + label + "\" could not be created");
@@ -253,10 +374,11 @@ CommandResult Shell::createWindow(const Json& args)
     window->setWindowFlags(flags);
     if (const std::string title = stringArg(args, "title"); !title.empty())
         window->setWindowTitle(QString::fromStdString(title));
-    window->setMinimumSize(intArg(args, "minWidth", 0), intArg(args, "minHeight", 0));
-    window->resize(intArg(args, "width", window->width()), intArg(args, "height", window->height()));
+    window->setMinimumSize(numbers["minWidth"], numbers["minHeight"]);
+    window->resize(numbers["width"] > 0 ? numbers["width"] : window->width(),
+                   numbers["height"] > 0 ? numbers["height"] : window->height());
     if (args.is_object() && args.contains("x") && args.contains("y"))
-        window->move(intArg(args, "x", 0), intArg(args, "y", 0));
+        window->move(numbers["x"], numbers["y"]);
     registerWindow(label, window);
     window->show();
     return Json(nullptr);

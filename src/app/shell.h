@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QObject>
 
@@ -45,15 +46,28 @@ public:
     [[nodiscard]] core::CommandResult listen(std::string_view label, std::string_view event,
                                              EventHandler handler) override;
 
+    // The compiled-in grants, taken from the operation table: every operation to "main", and
+    // those open to any window to "mini-timer" as well.
+    [[nodiscard]] static GrantTable defaultGrants();
+    [[nodiscard]] static bool isKnownOperation(std::string_view operation);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    [[nodiscard]] core::CommandResult dispatch(std::string_view label, std::string_view operation,
-                                               const nlohmann::ordered_json& args);
-    [[nodiscard]] core::CommandResult windowOperation(std::string_view label, std::string_view operation,
-                                                      const nlohmann::ordered_json& args);
+    struct Operation;
+    // The one table of platform operations: name, who may call it, and its handler.
+    [[nodiscard]] static const std::vector<Operation>& operations();
+    [[nodiscard]] static const Operation* findOperation(std::string_view name);
+
+    [[nodiscard]] core::CommandResult emitEvent(std::string_view operation, const nlohmann::ordered_json& args);
+    [[nodiscard]] core::CommandResult unlisten(std::string_view label, const nlohmann::ordered_json& args);
+    [[nodiscard]] core::CommandResult openUrl(const nlohmann::ordered_json& args);
     [[nodiscard]] core::CommandResult createWindow(const nlohmann::ordered_json& args);
+    [[nodiscard]] core::CommandResult windowList() const;
+    // Runs `act` on the window named by the "label" argument, or on the caller's own.
+    [[nodiscard]] core::CommandResult withWindow(std::string_view label, const nlohmann::ordered_json& args,
+                                                 const std::function<core::CommandResult(QWidget&)>& act) const;
 
     const AppConfig& m_config;
     Components m_components;

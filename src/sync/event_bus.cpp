@@ -19,7 +19,14 @@ std::uint64_t EventBus::listen(const std::string& label, const std::string& even
     return id;
 }
 
-void EventBus::unlisten(std::uint64_t id) { m_listeners.erase(id); }
+bool EventBus::unlisten(const std::string& label, std::uint64_t id)
+{
+    const auto it = m_listeners.find(id);
+    if (it == m_listeners.end() || it->second.label != label)
+        return false;
+    m_listeners.erase(it);
+    return true;
+}
 
 void EventBus::unlistenAll(const std::string& label)
 {

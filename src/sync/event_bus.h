@@ -21,7 +21,9 @@ public:
 
     // Listens on behalf of the window `label`. Returns the id that stops the listener.
     std::uint64_t listen(const std::string& label, const std::string& event, Handler handler);
-    void unlisten(std::uint64_t id);
+    // Stops a listener of window `label`; returns false (and stops nothing) when `id` is not one
+    // of that window's listeners.
+    bool unlisten(const std::string& label, std::uint64_t id);
     void unlistenAll(const std::string& label);
 
     // To every listener of the event, or only to those of window `target`.

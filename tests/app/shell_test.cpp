@@ -173,11 +173,92 @@ TEST_F(shell_test, events_are_delivered_by_the_event_loop_in_send_order)
     EXPECT_EQ(received.back(), "main 3");
 }
 
+TEST_F(shell_test, a_window_stops_only_its_own_listeners)
+{
+    std::vector<std::string> received;
+    const auto mainId = shell.listen("main", "theme:update", [&](const std::string& payload) { received.push_back(payload); });
+    ASSERT_TRUE(mainId.ok());
+
+    const auto foreign = shell.invoke("mini-timer", "event:unlisten", Json{{"id", mainId.value()}});
+    EXPECT_FALSE(foreign.ok());
+    EXPECT_FALSE(shell.invoke("main", "event:unlisten", Json{{"id", -1}}).ok());
+    EXPECT_FALSE(shell.invoke("main", "event:unlisten", Json{{"id", "1"}}).ok());
+    ASSERT_TRUE(shell.invoke("main", "event:emit", Json{{"event", "theme:update"}, {"payload", 1}}).ok());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, std::vector<std::string>{"1"}) << "the main window's listener survived the foreign stop";
+
+    EXPECT_TRUE(shell.invoke("main", "event:unlisten", Json{{"id", mainId.value()}}).ok());
+    EXPECT_FALSE(shell.invoke("main", "event:unlisten", Json{{"id", mainId.value()}}).ok()) << "already stopped";
+}
+
+TEST_F(shell_test, window_create_builds_the_registered_view_with_the_requested_frame)
+{
+    QPointer<QWidget> created;
+    Json received;
+    shell.registerView("mini-timer", [&](const Json& options) {
+        received = options;
+        created = new QWidget;
+        return created.data();
+    });
+    const Json options{{"label", "mini-timer"}, {"title", "Mini"}, {"width", 240}, {"height", 260},
+                       {"minWidth", 180}, {"minHeight", 200}, {"x", 30}, {"y", 40},
+                       {"alwaysOnTop", true}, {"skipTaskbar", true}, {"decorations", false}};
+    ASSERT_TRUE(shell.invoke("main", "window:create", options).ok());
+    ASSERT_TRUE(created);
+    EXPECT_EQ(received, options);
+    EXPECT_EQ(created->windowTitle(), "Mini");
+    EXPECT_EQ(created->size(), QSize(240, 260));
+    EXPECT_EQ(created->minimumSize(), QSize(180, 200));
+    EXPECT_TRUE(created->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(created->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(created->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_TRUE(created->isVisible());
+    EXPECT_EQ(shell.invoke("main", "window:list").value(), Json{"mini-timer"});
+
+    // A second window under the same label, or one without a view, is refused.
+    EXPECT_FALSE(shell.invoke("main", "window:create", Json{{"label", "mini-timer"}}).ok());
+    EXPECT_FALSE(shell.invoke("main", "window:create", Json{{"label", "settings"}}).ok());
+    EXPECT_FALSE(shell.invoke("main", "window:create", Json::object()).ok());
+    delete created.data();
+}
+
+TEST_F(shell_test, numeric_arguments_are_checked_before_anything_happens)
+{
+    int built = 0;
+    shell.registerView("mini-timer", [&](const Json&) {
+        ++built;
+        return new QWidget;
+    });
+    for (const Json& width : {Json(1e300), Json(-5), Json(2.5), Json("200"), Json(0)}) {
+        const auto result = shell.invoke("main", "window:create", Json{{"label", "mini-timer"}, {"width", width}});
+        EXPECT_FALSE(result.ok()) << width.dump();
+    }
+    EXPECT_EQ(built, 0) << "no view is built for a refused call";
+    EXPECT_FALSE(shell.invoke("main", "process:exit", Json{{"code", 1e19}}).ok());
+    EXPECT_FALSE(shell.invoke("main", "process:exit", Json{{"code", 0.5}}).ok());
+    EXPECT_TRUE(process.exits.empty());
+    EXPECT_TRUE(shell.invoke("main", "process:exit", Json{{"code", 3}}).ok());
+    EXPECT_EQ(process.exits, std::vector<int>{3});
+}
+
+TEST_F(shell_test, every_operation_of_the_table_is_answered_and_granted_as_the_table_says)
+{
+    // Operations outside updates and process control are open to both windows.
+    for (const char* operation : {"app:name", "os:arch", "window:list", "window:scale-factor", "event:emit"}) {
+        EXPECT_TRUE(config.grants.isGranted("main", operation)) << operation;
+        EXPECT_TRUE(config.grants.isGranted("mini-timer", operation)) << operation;
+    }
+    EXPECT_TRUE(Shell::isKnownOperation("window:start-dragging"));
+    EXPECT_FALSE(Shell::isKnownOperation("window:start"));
+    EXPECT_EQ(shell.invoke("main", "app:name").value(), "Budtick");
+    EXPECT_EQ(shell.invoke("main", "os:arch").value(), "x86_64");
+}
+
 TEST(app_config_test, configuration_builds_on_its_own_thread_and_embeds_the_media)
 {
     AppConfig config;
-    std::string error;
-    ASSERT_TRUE(runOnConfigurationThread([&config] { config = buildConfiguration(); }, error)) << error;
+    const core::Result<void> built = runOnConfigurationThread([&config] { config = buildConfiguration(); });
+    ASSERT_TRUE(built.ok()) << built.error().message;
     EXPECT_EQ(config.productName, "Budtick");
     EXPECT_EQ(config.identifier, "com.budtick");
     EXPECT_EQ(config.mainWindow.width, 700);
@@ -186,8 +267,9 @@ TEST(app_config_test, configuration_builds_on_its_own_thread_and_embeds_the_medi
         EXPECT_TRUE(QFile::exists(QString::fromStdString(":" + path))) << path;
     EXPECT_TRUE(QFile::exists(":/app-icon.png"));
 
-    EXPECT_FALSE(runOnConfigurationThread([] { throw std::runtime_error("broken table"); }, error));
-    EXPECT_NE(error.find("broken table"), std::string::npos);
+    const core::Result<void> broken = runOnConfigurationThread([] { throw std::runtime_error("broken table"); });
+    ASSERT_FALSE(broken.ok());
+    EXPECT_NE(broken.error().message.find("broken table"), std::string::npos);
 }
 
 }  // namespace
