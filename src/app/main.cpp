@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/model.h"
 #include "main_window.h"
+#include "platform/logging.h"
 #include "shell.h"
 #include "sync/typography.h"
 
@@ -48,7 +49,9 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
         failStartup(message.toStdString());
         std::_Exit(STARTUP_FAILURE);
     }
-    qt_message_output(type, context, message);
+    platform::writeLogLine(type, context, message);
+    if (type == QtFatalMsg)
+        std::abort();
 }
 
 core::AnimationDocument embeddedPlantDocument(std::string_view id)
@@ -75,12 +78,13 @@ int main(int argc, char* argv[])
     }
 
     app::AppConfig config;
-    std::string error;
-    if (!app::runOnConfigurationThread([&config] { config = app::buildConfiguration(); }, error)) {
-        failStartup(error);
+    if (const core::Result<void> built = app::runOnConfigurationThread([&config] { config = app::buildConfiguration(); });
+        !built) {
+        failStartup(built.error().message);
         return STARTUP_FAILURE;
     }
 
+    platform::routeLogging();
     qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(config.productName));
