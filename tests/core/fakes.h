@@ -10,18 +10,9 @@
 #include "core/alarm_output.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "support/fake_clock.h"
 
 namespace budtick::testing {
-
-class FakeClock final : public core::WallClock {
-public:
-    std::int64_t nowMs() const override { return m_now; }
-    void advanceMs(std::int64_t ms) { m_now += ms; }
-    void set(std::int64_t ms) { m_now = ms; }
-
-private:
-    std::int64_t m_now = 1'700'000'000'000;
-};
 
 // Repeating timers that fire only when the test says so.
 class FakeTickSource final : public core::TickSource {

@@ -7,19 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/clock.h"
 #include "core/model.h"
+#include "support/fake_clock.h"
 
 namespace budtick::testing {
-
-class FakeClock final : public core::WallClock {
-public:
-    [[nodiscard]] std::int64_t nowMs() const override { return m_now; }
-    void advanceMs(std::int64_t ms) { m_now += ms; }
-
-private:
-    std::int64_t m_now = 1'700'000'000'000;
-};
 
 inline core::AnimationDocument plantDocument(std::string_view id)
 {
