@@ -3,6 +3,7 @@
 #include <csignal>
 #include <map>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,18 @@ std::vector<std::string> tableNames(const fs::path& file)
 }
 
 // The classic plan, first session active and loaded.
+// Polls `done` until it holds or `timeout` passes; returns whether it held.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 std::string classicPlan()
 {
     std::string sessions;
@@ -161,10 +174,7 @@ protected:
                                                {"XDG_RUNTIME_DIR", (m_data / "runtime").string()},
                                                {"QT_QPA_PLATFORM", "xcb"}});
         std::optional<TopLevel> found;
-        for (int attempt = 0; m_x && attempt < 300 && !found; ++attempt) {
-            std::this_thread::sleep_for(50ms);
-            found = findWindow(m_x, "Budtick");
-        }
+        (void)waitFor([&] { return m_x && (found = findWindow(m_x, "Budtick")).has_value(); }, 15s);
         EXPECT_TRUE(found) << budtick->readStderr();
         window = found.value_or(TopLevel{});
         return budtick;
@@ -226,7 +236,8 @@ TEST_F(budtick_e2e_test, a_first_start_leaves_the_theme_and_a_cleared_countdown_
     TopLevel window;
     auto budtick = launch(window);
     ASSERT_NE(window.id, 0u);
-    std::this_thread::sleep_for(500ms);
+    // The theme entries are written right after the first display.
+    EXPECT_TRUE(waitFor([&] { return entries(database()).contains("mode"); }, 10s));
     closeAndExpectCode0(*budtick, window);
 
     EXPECT_EQ(entries(database()),
@@ -263,26 +274,18 @@ TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_come
         return count;
     };
     int ring = 0;
-    for (int attempt = 0; attempt < 100 && ring < 10; ++attempt) {
-        std::this_thread::sleep_for(100ms);
-        ring = ringPixels();
-    }
-    EXPECT_GE(ring, 10) << "the ring crosses the centre column twice, about 9 px each";
+    EXPECT_TRUE(waitFor([&] { return (ring = ringPixels()) >= 10; }, 10s))
+        << "the ring crosses the centre column twice, about 9 px each; found " << ring;
 
     // Space on the focused main button starts the countdown; once a tick has been stored, the
     // process is killed.
     xdotool({"windowfocus", "--sync", std::to_string(window.id)});
     xdotool({"key", "--window", std::to_string(window.id), "space"});
-    std::string stored;
-    for (int attempt = 0; attempt < 150; ++attempt) {
-        std::this_thread::sleep_for(100ms);
-        stored = entries(database()).at("timer-store");
-        if (stored.find(R"("timeLeft":1500,)") == std::string::npos)
-            break;
-    }
+    (void)waitFor([&] { return entries(database()).at("timer-store").find(R"("timeLeft":1500,)") == std::string::npos; },
+                  15s);
     ::kill(budtick->pid(), SIGKILL);
     (void)budtick->wait(10s);
-    stored = entries(database()).at("timer-store");
+    const std::string stored = entries(database()).at("timer-store");
     EXPECT_NE(stored.find(R"("status":"paused")"), std::string::npos) << stored;
     EXPECT_EQ(stored.find(R"("timeLeft":1500,)"), std::string::npos) << "a tick was stored: " << stored;
 
@@ -290,6 +293,7 @@ TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_come
     TopLevel again;
     auto restarted = launch(again);
     ASSERT_NE(again.id, 0u);
+    // Nothing to poll for: the check is that no tick comes, so allow more than a tick's time.
     std::this_thread::sleep_for(1500ms);
     closeAndExpectCode0(*restarted, again);
     EXPECT_EQ(entries(database()).at("timer-store"), stored);
