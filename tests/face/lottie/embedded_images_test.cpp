@@ -127,7 +127,8 @@ TEST(embedded_images_test, a_stored_document_that_names_image_files_is_refused_w
     // of "u" and "p" (a single space when it is given none), so each is a FIFO both as it stands
     // and behind a space.
     std::vector<std::string> fifos;
-    for (const std::string name : {"picture.png", "pictures/picture.png", "pictures/data:image/png;base64,iVBORw0KGgo="}) {
+    for (const std::string name :
+         {"picture.png", "pictures/picture.png", "pictures/data:image/png;base64,iVBORw0KGgo="}) {
         for (const std::string& path : {name, " " + name}) {
             const std::string full = folder.path().toStdString() + "/" + path;
             ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(full)).path()));
@@ -148,8 +149,10 @@ TEST(embedded_images_test, a_stored_document_that_names_image_files_is_refused_w
         {"precomposition that is also an image",
          R"({"id": "pic", "layers": [], "u": "pictures/", "p": "picture.png"})"},
         {"absolute file name", R"({"id": "pic", "w": 10, "h": 10, "u": "", "p": "{dir}/picture.png"})"},
-        {"marked embedded but a file name", R"({"id": "pic", "w": 10, "h": 10, "u": "{dir}/", "p": "picture.png", "e": 1})"},
-        {"data URI that is not an image", R"({"id": "pic", "w": 10, "h": 10, "p": "data:text/plain;base64,aGk=", "e": 1})"},
+        {"marked embedded but a file name",
+         R"({"id": "pic", "w": 10, "h": 10, "u": "{dir}/", "p": "picture.png", "e": 1})"},
+        {"data URI that is not an image",
+         R"({"id": "pic", "w": 10, "h": 10, "p": "data:text/plain;base64,aGk=", "e": 1})"},
         {"image name not text", R"({"id": "pic", "w": 10, "h": 10, "p": 7, "e": 1})"},
         {"neither image nor precomposition", R"({"id": "pic", "w": 10, "h": 10})"},
     };
