@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "core/clock.h"
+#include "face/lottie/embedded_images.h"
 #include "face/lottie/time_stretch.h"
 
 namespace budtick::face {
@@ -42,6 +43,12 @@ constexpr int SUPERSAMPLE = 2;
 constexpr int SUPERSAMPLE_MIN_SIDE = 224;
 constexpr int SUPERSAMPLE_LIMIT = 8;
 constexpr int SUPERSAMPLE_MAX_SIDE = 2048;
+
+// rlottie joins this folder, an asset's "u" and its "p" into the path of an image file. Documents
+// reach rlottie with every picture embedded (keepImagesEmbedded), so there is no file to look for;
+// should one slip through all the same, no path under this folder can be opened. (An empty folder
+// would not do: rlottie turns it into " ", a folder relative to the working folder.)
+const std::string NO_RESOURCE_FOLDER = "/dev/null/";
 
 int supersampleFactor(QSize pixels)
 {
@@ -171,11 +178,19 @@ void LottiePlayer::load(core::AnimationDocument document)
 
     if (document) {
         if (const auto timeline = readTimeline(*document)) {
+            bool prepared = false;
             try {
-                // Invalid UTF-8 in names must not stop the dump; rlottie never reads them.
-                std::string text = timeStretched(*document).dump(-1, ' ', false, core::Json::error_handler_t::replace);
-                // No model cache: it is keyed by name, and every load here is its own document.
-                m_d->animation = rlottie::Animation::loadFromData(std::move(text), std::string(), std::string(), false);
+                core::Json stretched = timeStretched(*document);
+                if (const core::Result<void> embedded = keepImagesEmbedded(stretched); !embedded) {
+                    qCWarning(lottieLog) << "refusing the animation:" << embedded.error().message.c_str();
+                } else {
+                    prepared = true;
+                    // Invalid UTF-8 in names must not stop the dump; rlottie never reads them.
+                    std::string text = stretched.dump(-1, ' ', false, core::Json::error_handler_t::replace);
+                    // No model cache: it is keyed by name, and every load here is its own document.
+                    m_d->animation = rlottie::Animation::loadFromData(std::move(text), std::string(),
+                                                                      NO_RESOURCE_FOLDER, false);
+                }
             } catch (const std::exception& error) {
                 qCWarning(lottieLog) << "cannot prepare the animation:" << error.what();
                 m_d->animation.reset();
@@ -184,7 +199,7 @@ void LottiePlayer::load(core::AnimationDocument document)
                 m_d->animation.reset();
             if (m_d->animation)
                 m_d->timeline = *timeline;
-            else
+            else if (prepared)
                 qCWarning(lottieLog) << "rlottie refused the animation";
         } else {
             qCWarning(lottieLog) << "not a playable animation: missing or zero frame rate, length or size";

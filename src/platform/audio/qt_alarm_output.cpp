@@ -1,62 +1,61 @@
 #include "qt_alarm_output.h"
 
 #include <algorithm>
+#include <set>
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QMediaDevices>
+#include <QThread>
 #include <QTimer>
 
+#include "core/log.h"
 #include "core/model.h"
-#include "platform/audio/pcm_source.h"
+#include "platform/audio/audio_worker.h"
 
 namespace budtick::platform {
 namespace {
 
 Q_LOGGING_CATEGORY(lcAudio, "budtick.audio")
 
-// Enough to ride out a busy user-interface thread, which feeds the sink. An alarm needs no low
-// latency, and playback still starts at once: the sink fills the buffer as fast as it can.
-// (PulseAudio grants about half of it; the rest goes to the device's own latency.)
-constexpr int BufferMs = 1000;
-// The stream is closed this long after the sound and the server's buffer could have played out.
-constexpr int ReleaseMarginMs = 500;
+// How long a player waits for its thread to finish when it goes; a thread still held up by the
+// sound server is left to end by itself.
+constexpr unsigned long ShutdownWaitMs = 2'000;
 
-std::string describe(QAudio::Error error)
+void logFailure(const std::string& why)
 {
-    switch (error) {
-    case QAudio::NoError:
-        return "the audio output did not start";
-    case QAudio::OpenError:
-        return "the audio output could not be opened";
-    case QAudio::IOError:
-        return "writing to the audio output failed";
-    case QAudio::UnderrunError:
-        return "the audio output ran out of data";
-    case QAudio::FatalError:
-        return "the audio output is not available";
-    }
-    return "unknown audio output error";
+    core::log::error("Couldn't play audio: " + why);
 }
 
+// The user-interface side of a player: it keeps the settings, decodes (through the cache) and
+// posts requests to its AudioWorker, and watches that each play gets going in time.
 class QtAlarmPlayer final : public core::AlarmPlayer {
 public:
     QtAlarmPlayer(std::shared_ptr<AlarmSoundCache> cache, std::string src)
         : m_cache(std::move(cache))
         , m_source(std::move(src))
     {
-        m_releaseTimer.setSingleShot(true);
-        QObject::connect(&m_releaseTimer, &QTimer::timeout, &m_releaseTimer, [this] { releaseIfFinished(); });
     }
 
     ~QtAlarmPlayer() override
     {
-        if (m_sink)
-            m_sink->stop();
+        if (!m_thread)
+            return;
+        m_thread->quit();
+        // A thread held up by the sound server may stay so for as long as the server takes to
+        // give up; the program never waits for that.
+        if (!m_stuck && m_thread->wait(ShutdownWaitMs)) {
+            delete m_thread;
+            return;
+        }
+        qCWarning(lcAudio) << "leaving the audio thread to finish by itself: the audio output is not answering";
+        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        // It may have ended before that connection existed.
+        if (m_thread->wait(0))
+            delete m_thread;
     }
+
+    QtAlarmPlayer(const QtAlarmPlayer&) = delete;
+    QtAlarmPlayer& operator=(const QtAlarmPlayer&) = delete;
 
     const std::string& source() const override { return m_source; }
 
@@ -64,103 +63,95 @@ public:
     {
         if (src == m_source)
             return;
-        // Like a media element given a new source: whatever played stops.
         m_source = src;
-        if (m_sink)
-            m_sink->stop();
-        m_releaseTimer.stop();
+        if (m_worker)
+            post([worker = m_worker] { worker->stop(); });
     }
 
     void setVolume(double volume) override
     {
         m_volume = volume;
-        if (m_pcm)
-            m_pcm->setVolume(volume);
+        if (m_worker)
+            post([worker = m_worker, volume] { worker->setVolume(volume); });
     }
 
     void rewind() override
     {
-        // A sound in progress carries on from its start; a finished one stays silent until play().
-        if (m_pcm)
-            m_pcm->seek(0);
+        if (m_worker)
+            post([worker = m_worker] { worker->rewind(); });
     }
 
     std::optional<std::string> play() override
     {
         auto loaded = m_cache->load(m_source);
-        if (const auto* why = std::get_if<std::string>(&loaded))
-            return *why;
-        auto sound = std::get<std::shared_ptr<const PcmSound>>(std::move(loaded));
+        if (!loaded)
+            return loaded.error().message;
+        if (m_stuck)
+            return std::string("the audio output has not answered since an earlier alarm");
+        if (!m_worker)
+            startWorker();
 
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull())
-            return std::string("no audio output device");
-        QAudioFormat format;
-        format.setSampleRate(sound->sampleRate);
-        format.setChannelCount(sound->channels);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!device.isFormatSupported(format))
-            return "the audio output cannot play " + std::to_string(sound->sampleRate) + " Hz " +
-                   std::to_string(sound->channels) + "-channel sound";
-
-        m_releaseTimer.stop();
-        if (!m_sink || m_sink->format() != format || m_deviceId != device.id())
-            replaceSink(device, format);
-        else
-            m_sink->stop();
-        if (!m_pcm || m_pcm->sound() != sound)
-            m_pcm = std::make_unique<PcmSource>(std::move(sound));
-        m_pcm->setVolume(m_volume);
-        m_pcm->seek(0);
-
-        // Asked for on every start: the sink otherwise asks the server for what it was given last
-        // time, and the buffer shrinks with each restart.
-        m_sink->setBufferSize(format.bytesForDuration(BufferMs * 1000));
-        m_sink->start(m_pcm.get());
-        // Without a usable output the sink fails inside start(); it never gets going later.
-        const QAudio::Error error = m_sink->error();
-        if (error != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
-            m_sink->stop();
-            return describe(error);
-        }
-        const auto bufferMs = format.durationForBytes(m_sink->bufferSize()) / 1000;
-        const auto soundMs = format.durationForBytes(m_pcm->size()) / 1000;
-        m_releaseTimer.start(static_cast<int>(soundMs + bufferMs + ReleaseMarginMs));
+        const quint64 serial = ++m_lastSerial;
+        m_waiting.insert(serial);
+        post([worker = m_worker, serial, sound = std::move(*loaded), volume = m_volume]() mutable {
+            worker->play(serial, std::move(sound), volume);
+        });
+        QTimer::singleShot(PLAY_START_TIMEOUT_MS, &m_context, [this, serial] { giveUp(serial); });
         return std::nullopt;
     }
 
 private:
-    void replaceSink(const QAudioDevice& device, const QAudioFormat& format)
+    void startWorker()
     {
-        if (m_sink) {
-            m_sink->stop();
-            // Destroying a sink may run the event loop; never do that inside a caller's play().
-            m_sink.release()->deleteLater();
-        }
-        m_sink = std::make_unique<QAudioSink>(device, format);
-        m_deviceId = device.id();
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("budtick audio"));
+        m_worker = new AudioWorker;
+        m_worker->moveToThread(m_thread);
+        // The worker goes with its thread, on that thread, whenever the thread ends.
+        QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        QObject::connect(m_worker, &AudioWorker::answered, &m_context,
+                         [this](quint64 serial, const QString& failure) { onAnswer(serial, failure); });
+        m_thread->start();
     }
 
-    // Closes the output stream once the sound has been heard, so an idle program holds no
-    // stream open on the sound server.
-    void releaseIfFinished()
+    template <typename Call>
+    void post(Call&& call)
     {
-        if (!m_sink)
+        QMetaObject::invokeMethod(m_worker, std::forward<Call>(call), Qt::QueuedConnection);
+    }
+
+    void onAnswer(quint64 serial, const QString& failure)
+    {
+        if (m_stuck && serial >= m_stuckAt)
+            m_stuck = false;  // the worker got past the play it hung on
+        if (m_waiting.erase(serial) == 0)
+            return;  // already reported when it was given up on
+        if (!failure.isEmpty())
+            logFailure(failure.toStdString());
+    }
+
+    void giveUp(quint64 serial)
+    {
+        if (m_waiting.erase(serial) == 0)
             return;
-        if (m_sink->state() == QAudio::ActiveState) {
-            m_releaseTimer.start(ReleaseMarginMs);
-            return;
+        m_worker->abandon(serial);
+        if (!m_stuck) {
+            m_stuck = true;
+            m_stuckAt = serial;
         }
-        m_sink->stop();
+        logFailure("the audio output did not start within " + std::to_string(PLAY_START_TIMEOUT_MS / 1000) + " s");
     }
 
     std::shared_ptr<AlarmSoundCache> m_cache;  // never null
     std::string m_source;
     double m_volume = 1.0;
-    std::unique_ptr<PcmSource> m_pcm;  // what m_sink reads; declared first so that it outlives the sink
-    std::unique_ptr<QAudioSink> m_sink;
-    QByteArray m_deviceId;  // the output m_sink was made for
-    QTimer m_releaseTimer;
+    QThread* m_thread = nullptr;     // started on the first play; see the destructor for its end
+    AudioWorker* m_worker = nullptr;  // lives on m_thread
+    quint64 m_lastSerial = 0;
+    std::set<quint64> m_waiting;  // plays sent and neither answered nor given up on
+    bool m_stuck = false;         // a play was given up on and the worker has not answered it yet
+    quint64 m_stuckAt = 0;        // that play
+    QObject m_context;            // receives the worker's answers and the deadlines on this thread
 };
 
 }  // namespace
@@ -177,19 +168,19 @@ std::optional<QString> alarmResourcePath(const std::string& src)
     return QStringLiteral(":") + QString::fromStdString(it->src);
 }
 
-std::variant<std::shared_ptr<const PcmSound>, std::string> AlarmSoundCache::load(const std::string& src)
+core::Result<std::shared_ptr<const PcmSound>> AlarmSoundCache::load(const std::string& src)
 {
     if (const auto it = m_sounds.find(src); it != m_sounds.end())
         return it->second;
     const std::optional<QString> path = alarmResourcePath(src);
     if (!path)
-        return "not an alarm sound of this program: \"" + src + "\"";
+        return core::Error{"not an alarm sound of this program: \"" + src + "\""};
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
-        return "missing alarm sound " + src;
+        return core::Error{"missing alarm sound " + src};
     Mp3Decoding decoded = decodeMp3(file.readAll());
     if (!decoded.sound)
-        return "cannot decode " + src + ": " + decoded.error;
+        return core::Error{"cannot decode " + src + ": " + decoded.error};
     auto sound = std::make_shared<const PcmSound>(std::move(*decoded.sound));
     qCDebug(lcAudio) << "decoded" << src.c_str() << sound->sampleRate << "Hz" << sound->channels << "channels"
                      << sound->durationSeconds() << "s";

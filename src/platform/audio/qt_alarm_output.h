@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include <QString>
 
 #include "core/alarm_output.h"
+#include "core/result.h"
 #include "platform/audio/mp3_decoder.h"
 
 namespace budtick::platform {
@@ -21,8 +21,8 @@ namespace budtick::platform {
 // Decoded alarm sounds by `src`, each decoded once. Used on the user-interface thread only.
 class AlarmSoundCache {
 public:
-    // The sound, or the text of why there is none.
-    [[nodiscard]] std::variant<std::shared_ptr<const PcmSound>, std::string> load(const std::string& src);
+    // The sound, or why there is none.
+    [[nodiscard]] core::Result<std::shared_ptr<const PcmSound>> load(const std::string& src);
 
 private:
     std::map<std::string, std::shared_ptr<const PcmSound>> m_sounds;
@@ -30,6 +30,14 @@ private:
 
 // Plays the embedded alarm sounds on the default audio output through QAudioSink. Players share
 // one cache, so switching back and forth between sounds decodes each of them only once.
+//
+// A player opens and feeds the output on a thread of its own, so play() never waits for the sound
+// server: it reports at once only what it knows at once (a sound it does not have), and logs
+// "Couldn't play audio: …" itself when the output fails later or has not started within
+// PLAY_START_TIMEOUT_MS. Until an output that never answered comes back, further plays are
+// refused at once rather than queued behind it.
+inline constexpr int PLAY_START_TIMEOUT_MS = 5'000;
+
 class QtAlarmOutput final : public core::AlarmOutput {
 public:
     QtAlarmOutput();
