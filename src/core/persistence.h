@@ -4,8 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "json_text.h"
 
 namespace budtick::core {
 
@@ -50,7 +53,8 @@ private:
 // Stored values are read through these; each throws StoredTypeError when the JSON value is
 // not of the type the program expects.
 struct StoredTypeError {
-    std::string expected;
+    std::string expected;  // "a number", "an array of sessions", "present"
+    std::string path;      // where below the stored member, e.g. `[2]."duration"`; empty for the member
 };
 [[nodiscard]] double storedNumber(const nlohmann::ordered_json& value);
 [[nodiscard]] std::string storedString(const nlohmann::ordered_json& value);
@@ -58,9 +62,52 @@ struct StoredTypeError {
 [[nodiscard]] const nlohmann::ordered_json& storedMember(const nlohmann::ordered_json& object,
                                                          std::string_view member);
 
-// Runs `apply` on one member of a stored state. A member of the wrong type leaves the field
-// as it was (apply converts before it assigns) and logs a warning naming the entry and member.
+/// Reads one member of a stored object with `read`; a type error names the member in its path.
+///
+///     double minutes = storedField(session, "duration", storedNumber);
+template <typename Read>
+auto storedField(const nlohmann::ordered_json& object, std::string_view member, Read&& read)
+    -> decltype(read(object))
+{
+    const nlohmann::ordered_json& value = storedMember(object, member);
+    try {
+        return read(value);
+    } catch (StoredTypeError& error) {
+        error.path.insert(0, "." + toJsonString(member));
+        throw;
+    }
+}
+
+/// Reads every element of a stored array with `read`; a type error names the element's index.
+template <typename Read>
+auto storedElements(const nlohmann::ordered_json& array, std::string_view expected, Read&& read)
+    -> std::vector<decltype(read(array))>
+{
+    if (!array.is_array())
+        throw StoredTypeError{std::string(expected), {}};
+    std::vector<decltype(read(array))> elements;
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        try {
+            elements.push_back(read(array[i]));
+        } catch (StoredTypeError& error) {
+            error.path.insert(0, "[" + std::to_string(i) + "]");
+            throw;
+        }
+    }
+    return elements;
+}
+
+// Runs `apply` on one member of a stored state. A member of the wrong type, or one holding a
+// value that could not be read (a number out of range, nesting past the limit), leaves the
+// field as it was (apply converts before it assigns) and logs a warning naming the entry, the
+// member and the place inside it.
 void loadField(std::string_view key, std::string_view member, const nlohmann::ordered_json& value,
                const std::function<void(const nlohmann::ordered_json&)>& apply);
+
+// Keeps a stored member that the store does not know in `unknown`, to be written back as it
+// was; one holding a value that could not be read is dropped with a warning, since it could
+// not be written back as stored.
+void keepUnknownMember(std::string_view key, std::string_view member, const nlohmann::ordered_json& value,
+                       nlohmann::ordered_json& unknown);
 
 }  // namespace budtick::core

@@ -68,7 +68,7 @@ void TimerStore::load()
             loadField(key, member, value, [this](const Json& v) {
                 const std::optional<TimerStatus> status = timerStatusFromString(storedString(v));
                 if (!status)
-                    throw StoredTypeError{"a timer status"};
+                    throw StoredTypeError{"a timer status", {}};
                 // Nothing ticks after a restart, so a countdown can only come back paused.
                 m_status = *status == TimerStatus::Running ? TimerStatus::Paused : *status;
             });
