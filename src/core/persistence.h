@@ -33,8 +33,8 @@ struct StoredEnvelope {
                                                                          std::string_view text);
 };
 
-// One store's entry in the persisted key/value store. Without a key/value store (it could not be
-// opened) the entry keeps nothing and warns at each save.
+// One store's entry in the persisted key/value store. Without a key/value store the entry keeps
+// nothing and warns at each save.
 class PersistedEntry {
 public:
     PersistedEntry(KeyValueStore* store, std::string_view key);
@@ -44,6 +44,8 @@ public:
     void save(const nlohmann::ordered_json& state) const;
 
     [[nodiscard]] std::string_view key() const { return m_key; }
+    // Null when the key/value store could not be opened.
+    [[nodiscard]] KeyValueStore* storage() const { return m_store; }
 
 private:
     KeyValueStore* m_store;
