@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "clock.h"
 #include "result.h"
 
 namespace budtick::core {
-
-class RepeatingTimer;
-class TickSource;
 
 /// Text entries under text keys, as the program sees them: a read returns the newest text
 /// written under the key, and a write replaces it.
