@@ -229,5 +229,26 @@ TEST_F(key_value_store_test, writes_in_a_transaction_are_committed_together_when
     const KeyValueStore::Transaction none(nullptr);  // without a store it does nothing
 }
 
+TEST(key_value_store_memory_test, a_refused_transaction_stays_whole_and_is_saved_whole_later)
+{
+    MemoryKeyValueStore store;
+    ASSERT_TRUE(store.write("sessions", "s0"));
+    store.setUnavailable(true);  // as a full disk would refuse it
+    {
+        const KeyValueStore::Transaction batch(&store);
+        (void)store.write("sessions", "s1");
+        (void)store.write("timer-store", "t1");
+    }
+    EXPECT_TRUE(store.hasPending());
+    EXPECT_EQ(store.entries(), (MemoryKeyValueStore::Entries{{"sessions", "s0"}}));
+    EXPECT_EQ(store.read("timer-store"), "t1");
+
+    store.setUnavailable(false);
+    const int commits = store.commitCount();
+    EXPECT_TRUE(store.flushPending());
+    EXPECT_EQ(store.commitCount(), commits + 1);
+    EXPECT_EQ(store.entries(), (MemoryKeyValueStore::Entries{{"sessions", "s1"}, {"timer-store", "t1"}}));
+}
+
 }  // namespace
 }  // namespace budtick::core
