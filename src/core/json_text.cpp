@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace budtick::core {
 
@@ -97,14 +98,12 @@ void appendJsonString(std::string& out, std::string_view text)
     out += '"';
 }
 
-void appendJsonText(std::string& out, const nlohmann::ordered_json& value)
+namespace {
+
+void appendScalar(std::string& out, const nlohmann::ordered_json& value)
 {
     using Type = nlohmann::ordered_json::value_t;
     switch (value.type()) {
-    case Type::null:
-    case Type::discarded:
-        out += "null";
-        break;
     case Type::boolean:
         out += value.get<bool>() ? "true" : "false";
         break;
@@ -120,36 +119,61 @@ void appendJsonText(std::string& out, const nlohmann::ordered_json& value)
     case Type::string:
         appendJsonString(out, value.get_ref<const std::string&>());
         break;
-    case Type::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first)
-                out += ',';
-            first = false;
-            appendJsonText(out, element);
-        }
-        out += ']';
-        break;
-    }
-    case Type::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, member] : value.items()) {
-            if (!first)
-                out += ',';
-            first = false;
-            appendJsonString(out, key);
-            out += ':';
-            appendJsonText(out, member);
-        }
-        out += '}';
-        break;
-    }
+    case Type::null:
+    case Type::discarded:
     case Type::binary:
+    case Type::array:
+    case Type::object:
         out += "null";
         break;
     }
+}
+
+}  // namespace
+
+void appendJsonText(std::string& out, const nlohmann::ordered_json& value)
+{
+    // Without recursion: a document of any depth is written without exhausting the stack.
+    struct Open {
+        const nlohmann::ordered_json* container;
+        nlohmann::ordered_json::const_iterator next;
+    };
+    std::vector<Open> open;
+    const nlohmann::ordered_json* current = &value;
+    for (;;) {
+        if (current) {
+            if (current->is_structured()) {
+                out += current->is_object() ? '{' : '[';
+                open.push_back({current, current->cbegin()});
+            } else {
+                appendScalar(out, *current);
+            }
+            current = nullptr;
+        }
+        if (open.empty())
+            return;
+        Open& top = open.back();
+        if (top.next == top.container->cend()) {
+            out += top.container->is_object() ? '}' : ']';
+            open.pop_back();
+            continue;
+        }
+        if (top.next != top.container->cbegin())
+            out += ',';
+        if (top.container->is_object()) {
+            appendJsonString(out, top.next.key());
+            out += ':';
+        }
+        current = &*top.next;
+        ++top.next;
+    }
+}
+
+std::string toJsonString(std::string_view text)
+{
+    std::string out;
+    appendJsonString(out, text);
+    return out;
 }
 
 std::string toJsonText(const nlohmann::ordered_json& value)

@@ -15,5 +15,7 @@ void appendJsonText(std::string& out, const nlohmann::ordered_json& value);
 
 [[nodiscard]] std::string formatNumber(double value);
 void appendJsonString(std::string& out, std::string_view text);
+// `text` as a JSON string, quotation marks included: "sessions".
+[[nodiscard]] std::string toJsonString(std::string_view text);
 
 }  // namespace budtick::core

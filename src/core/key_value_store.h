@@ -1,56 +1,150 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "clock.h"
+#include "result.h"
+
 namespace budtick::core {
 
-// Text entries under text keys. Both calls are synchronous: a write that returns true is
-// committed, and a read right after it sees the new text.
+/// Text entries under text keys, as the program sees them: a read returns the newest text
+/// written under the key, and a write replaces it.
+///
+/// Writes are saved at once when the backing store can take them. When it cannot (another
+/// process holds the lock, the disk is full, the database could not be opened yet), the newest
+/// text of each entry is kept pending, reads go on seeing it, and it is saved with the next
+/// write or by `flushPending()`, which a retry timer calls (see `retryPendingWith`). One warning
+/// is logged when saving starts to fail and one info line when it works again.
+///
+/// The writes that one operation makes to several entries are saved together, in one commit:
+///
+///     KeyValueStore::Transaction batch(storage);  // storage may be null
+///     storage->write("sessions", …);
+///     storage->write("timer-store", …);
+///     // both saved here, as the outermost transaction ends
 class KeyValueStore {
 public:
-    virtual ~KeyValueStore() = default;
-    [[nodiscard]] virtual std::optional<std::string> read(std::string_view key) = 0;
-    [[nodiscard]] virtual bool write(std::string_view key, std::string_view value) = 0;
+    using Entries = std::map<std::string, std::string, std::less<>>;
+
+    virtual ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    [[nodiscard]] std::optional<std::string> read(std::string_view key);
+    /// True when the text is saved, false when it is pending (or waits for the transaction).
+    bool write(std::string_view key, std::string_view value);
+
+    /// Tries to save what is pending; true when nothing is left pending. Inside a transaction
+    /// it waits for the transaction's end.
+    bool flushPending();
+    [[nodiscard]] bool hasPending() const { return !m_pending.empty(); }
+
+    /// From now on, while something is pending, `flushPending` runs every `periodMs` on `ticks`
+    /// (the user-interface thread's timers), so that pending text is saved soon after the
+    /// backing store can take it again, without waiting for the next change.
+    void retryPendingWith(std::shared_ptr<TickSource> ticks, int periodMs = RETRY_PERIOD_MS);
+
+    static constexpr int RETRY_PERIOD_MS = 1000;
+
+    /// Groups writes into one commit. Transactions nest: the writes are saved when the
+    /// outermost one ends. A null store is allowed and makes this do nothing.
+    class [[nodiscard]] Transaction {
+    public:
+        explicit Transaction(KeyValueStore* store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        KeyValueStore* m_store;
+    };
+
+protected:
+    KeyValueStore() = default;
+
+    /// Saves all `entries` in one atomic commit: all of them or, with an error, none.
+    [[nodiscard]] virtual Result<void> commit(const Entries& entries) = 0;
+    /// The saved text under `key`, nothing when there is none, or an error.
+    [[nodiscard]] virtual Result<std::optional<std::string>> readCommitted(std::string_view key) = 0;
+
+    /// For a store that could not be opened at its start: the first failed save then logs no
+    /// second warning; the recovery is still reported.
+    void noteUnavailable() { m_failing = true; }
+
+private:
+    void startRetrying();
+
+    Entries m_pending;  // the newest text of entries not saved yet
+    int m_transactionDepth = 0;
+    bool m_failing = false;
+    std::shared_ptr<TickSource> m_retryTicks;
+    int m_retryPeriodMs = RETRY_PERIOD_MS;
+    std::unique_ptr<RepeatingTimer> m_retryTimer;
 };
 
+/// The entries in memory, for tests and for running without a disk. It can be told to refuse
+/// commits, as a locked or full database would.
 class MemoryKeyValueStore final : public KeyValueStore {
 public:
-    std::optional<std::string> read(std::string_view key) override;
-    bool write(std::string_view key, std::string_view value) override;
+    MemoryKeyValueStore() = default;
 
-    [[nodiscard]] int writeCount() const { return m_writes; }
-    [[nodiscard]] const std::map<std::string, std::string, std::less<>>& entries() const { return m_entries; }
+    [[nodiscard]] int writeCount() const { return m_writes; }  // entries saved, over all commits
+    [[nodiscard]] int commitCount() const { return m_commits; }
+    [[nodiscard]] const Entries& entries() const { return m_entries; }  // what is saved
+    void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
+
+    /// Called after each commit with the saved entries (e.g. to look at every state that a
+    /// killed process could leave behind).
+    std::function<void(const Entries&)> onCommit;
+
+protected:
+    Result<void> commit(const Entries& entries) override;
+    Result<std::optional<std::string>> readCommitted(std::string_view key) override;
 
 private:
-    std::map<std::string, std::string, std::less<>> m_entries;
+    Entries m_entries;
     int m_writes = 0;
+    int m_commits = 0;
+    bool m_unavailable = false;
 };
 
-// The persisted store: SQLite in WAL mode, table entries(key TEXT PRIMARY KEY, value TEXT NOT
-// NULL). Each write is its own transaction, so a killed process loses nothing that a returned
-// write stored, and a second running copy cannot corrupt the file.
+/// The persisted store: SQLite in WAL mode, table entries(key TEXT PRIMARY KEY, value TEXT NOT
+/// NULL). Each commit is one transaction, so a killed process loses nothing that a returned
+/// save stored and never leaves half of an operation's writes; a second running copy cannot
+/// corrupt the file. A lock held by another copy delays a save by at most `BUSY_TIMEOUT_MS`
+/// before the text is kept pending.
 class SqliteKeyValueStore final : public KeyValueStore {
 public:
-    // Returns null and fills `error` when the database cannot be opened or prepared.
-    [[nodiscard]] static std::unique_ptr<SqliteKeyValueStore> open(const std::filesystem::path& file,
-                                                                   std::string* error = nullptr);
+    static constexpr int BUSY_TIMEOUT_MS = 50;
+
+    /// Opens (and creates) the database now, or says why it cannot.
+    [[nodiscard]] static Result<std::unique_ptr<SqliteKeyValueStore>> open(const std::filesystem::path& file);
+    /// Opens the database now if it can, and otherwise at each later save until it can (logging
+    /// one warning now and one info line when it opens), creating its folder as needed. Until
+    /// then reads find only what was written since, and writes stay pending.
+    [[nodiscard]] static std::unique_ptr<SqliteKeyValueStore> openWhenPossible(const std::filesystem::path& file);
     ~SqliteKeyValueStore() override;
 
-    SqliteKeyValueStore(const SqliteKeyValueStore&) = delete;
-    SqliteKeyValueStore& operator=(const SqliteKeyValueStore&) = delete;
+    [[nodiscard]] bool isOpen() const;
 
-    std::optional<std::string> read(std::string_view key) override;
-    bool write(std::string_view key, std::string_view value) override;
+protected:
+    Result<void> commit(const Entries& entries) override;
+    Result<std::optional<std::string>> readCommitted(std::string_view key) override;
 
 private:
-    struct Private;
-    explicit SqliteKeyValueStore(std::unique_ptr<Private> d);
-    std::unique_ptr<Private> d;
+    struct Connection;
+    SqliteKeyValueStore(std::filesystem::path file, bool createFolder);
+    Result<void> ensureOpen();
+
+    std::filesystem::path m_file;
+    bool m_createFolder;
+    std::unique_ptr<Connection> m_connection;  // null until the database is open
 };
 
 inline constexpr std::string_view STATE_DATABASE_FILE = "state.sqlite3";

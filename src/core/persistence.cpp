@@ -1,5 +1,6 @@
 #include "persistence.h"
 
+#include "json_reader.h"
 #include "json_text.h"
 #include "key_value_store.h"
 #include "log.h"
@@ -20,21 +21,28 @@ std::string StoredEnvelope::toText(const Json& state)
 
 std::optional<Json> StoredEnvelope::readState(std::string_view key, std::string_view text)
 {
-    Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded())
+    const std::string entry = "the stored " + toJsonString(key);
+    Result<Json> parsed = readJsonText(text);
+    if (!parsed) {
+        log::warning(entry + " is not valid JSON (" + parsed.error().message + "); starting from the initial values");
         return std::nullopt;
-    if (!parsed.is_object())
+    }
+    if (!parsed->is_object()) {
+        log::warning(entry + " is not a JSON object; starting from the initial values");
         return std::nullopt;
-    if (const auto version = parsed.find("version"); version != parsed.end() && version->is_number()) {
+    }
+    if (const auto version = parsed->find("version"); version != parsed->end() && version->is_number()) {
         if (version->get<double>() != STORED_STATE_VERSION) {
-            log::error("the stored state \"" + std::string(key) + "\" has version " + toJsonText(*version)
+            log::error("the stored state " + toJsonString(key) + " has version " + toJsonText(*version)
                        + " and could not be migrated; starting from the initial values");
             return std::nullopt;
         }
     }
-    const auto state = parsed.find("state");
-    if (state == parsed.end() || !state->is_object())
+    const auto state = parsed->find("state");
+    if (state == parsed->end() || !state->is_object()) {
+        log::warning(entry + " has no \"state\" object; starting from the initial values");
         return std::nullopt;
+    }
     return std::move(*state);
 }
 
@@ -67,43 +75,66 @@ void PersistedEntry::save(const Json& state) const
 double storedNumber(const Json& value)
 {
     if (!value.is_number())
-        throw StoredTypeError{"a number"};
+        throw StoredTypeError{"a number", {}};
     return value.get<double>();
 }
 
 std::string storedString(const Json& value)
 {
     if (!value.is_string())
-        throw StoredTypeError{"a string"};
+        throw StoredTypeError{"a string", {}};
     return value.get<std::string>();
 }
 
 bool storedBool(const Json& value)
 {
     if (!value.is_boolean())
-        throw StoredTypeError{"a boolean"};
+        throw StoredTypeError{"a boolean", {}};
     return value.get<bool>();
 }
 
 const Json& storedMember(const Json& object, std::string_view member)
 {
     if (!object.is_object())
-        throw StoredTypeError{"an object"};
+        throw StoredTypeError{"an object", {}};
     const auto it = object.find(std::string(member));
     if (it == object.end())
-        throw StoredTypeError{"an object with \"" + std::string(member) + "\""};
+        throw StoredTypeError{"present", "." + toJsonString(member)};
     return *it;
 }
+
+namespace {
+
+std::string memberName(std::string_view key, std::string_view member)
+{
+    return "the stored " + toJsonString(key) + " member " + toJsonString(member);
+}
+
+}  // namespace
 
 void loadField(std::string_view key, std::string_view member, const Json& value,
                const std::function<void(const Json&)>& apply)
 {
+    if (const std::optional<UnreadablePlace> place = findUnreadable(value)) {
+        log::warning(memberName(key, member) + place->path + " " + describe(place->kind)
+                     + "; keeping its initial value");
+        return;
+    }
     try {
         apply(value);
     } catch (const StoredTypeError& error) {
-        log::warning("the stored \"" + std::string(key) + "\" member \"" + std::string(member) + "\" is not "
-                     + error.expected + "; keeping its initial value");
+        log::warning(memberName(key, member) + error.path + " is not " + error.expected
+                     + "; keeping its initial value");
     }
+}
+
+void keepUnknownMember(std::string_view key, std::string_view member, const Json& value, Json& unknown)
+{
+    if (const std::optional<UnreadablePlace> place = findUnreadable(value)) {
+        log::warning(memberName(key, member) + place->path + " " + describe(place->kind) + "; dropping it");
+        return;
+    }
+    unknown[std::string(member)] = value;
 }
 
 }  // namespace budtick::core

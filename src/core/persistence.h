@@ -4,8 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "json_text.h"
 
 namespace budtick::core {
 
@@ -30,8 +33,8 @@ struct StoredEnvelope {
                                                                          std::string_view text);
 };
 
-// One store's entry in the persisted key/value store. Without a key/value store (it could not be
-// opened) the entry keeps nothing and warns at each save.
+// One store's entry in the persisted key/value store. Without a key/value store the entry keeps
+// nothing and warns at each save.
 class PersistedEntry {
 public:
     PersistedEntry(KeyValueStore* store, std::string_view key);
@@ -41,6 +44,8 @@ public:
     void save(const nlohmann::ordered_json& state) const;
 
     [[nodiscard]] std::string_view key() const { return m_key; }
+    // Null when the key/value store could not be opened.
+    [[nodiscard]] KeyValueStore* storage() const { return m_store; }
 
 private:
     KeyValueStore* m_store;
@@ -50,7 +55,8 @@ private:
 // Stored values are read through these; each throws StoredTypeError when the JSON value is
 // not of the type the program expects.
 struct StoredTypeError {
-    std::string expected;
+    std::string expected;  // "a number", "an array of sessions", "present"
+    std::string path;      // where below the stored member, e.g. `[2]."duration"`; empty for the member
 };
 [[nodiscard]] double storedNumber(const nlohmann::ordered_json& value);
 [[nodiscard]] std::string storedString(const nlohmann::ordered_json& value);
@@ -58,9 +64,52 @@ struct StoredTypeError {
 [[nodiscard]] const nlohmann::ordered_json& storedMember(const nlohmann::ordered_json& object,
                                                          std::string_view member);
 
-// Runs `apply` on one member of a stored state. A member of the wrong type leaves the field
-// as it was (apply converts before it assigns) and logs a warning naming the entry and member.
+/// Reads one member of a stored object with `read`; a type error names the member in its path.
+///
+///     double minutes = storedField(session, "duration", storedNumber);
+template <typename Read>
+auto storedField(const nlohmann::ordered_json& object, std::string_view member, Read&& read)
+    -> decltype(read(object))
+{
+    const nlohmann::ordered_json& value = storedMember(object, member);
+    try {
+        return read(value);
+    } catch (StoredTypeError& error) {
+        error.path.insert(0, "." + toJsonString(member));
+        throw;
+    }
+}
+
+/// Reads every element of a stored array with `read`; a type error names the element's index.
+template <typename Read>
+auto storedElements(const nlohmann::ordered_json& array, std::string_view expected, Read&& read)
+    -> std::vector<decltype(read(array))>
+{
+    if (!array.is_array())
+        throw StoredTypeError{std::string(expected), {}};
+    std::vector<decltype(read(array))> elements;
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        try {
+            elements.push_back(read(array[i]));
+        } catch (StoredTypeError& error) {
+            error.path.insert(0, "[" + std::to_string(i) + "]");
+            throw;
+        }
+    }
+    return elements;
+}
+
+// Runs `apply` on one member of a stored state. A member of the wrong type, or one holding a
+// value that could not be read (a number out of range, nesting past the limit), leaves the
+// field as it was (apply converts before it assigns) and logs a warning naming the entry, the
+// member and the place inside it.
 void loadField(std::string_view key, std::string_view member, const nlohmann::ordered_json& value,
                const std::function<void(const nlohmann::ordered_json&)>& apply);
+
+// Keeps a stored member that the store does not know in `unknown`, to be written back as it
+// was; one holding a value that could not be read is dropped with a warning, since it could
+// not be written back as stored.
+void keepUnknownMember(std::string_view key, std::string_view member, const nlohmann::ordered_json& value,
+                       nlohmann::ordered_json& unknown);
 
 }  // namespace budtick::core

@@ -63,33 +63,27 @@ Json toJson(const Preset& preset)
 
 Session sessionFromJson(const Json& value)
 {
-    return {storedString(storedMember(value, "id")), storedNumber(storedMember(value, "duration")),
-            storedString(storedMember(value, "type")), storedString(storedMember(value, "status"))};
+    return {storedField(value, "id", storedString), storedField(value, "duration", storedNumber),
+            storedField(value, "type", storedString), storedField(value, "status", storedString)};
 }
 
 std::vector<Session> sessionsFromJson(const Json& value)
 {
-    if (!value.is_array())
-        throw StoredTypeError{"an array of sessions"};
-    std::vector<Session> sessions;
-    for (const Json& entry : value)
-        sessions.push_back(sessionFromJson(entry));
-    return sessions;
+    return storedElements(value, "an array of sessions", sessionFromJson);
 }
 
 Preset presetFromJson(const Json& value)
 {
     Preset preset;
-    preset.id = storedString(storedMember(value, "id"));
-    preset.label = storedString(storedMember(value, "label"));
-    preset.description = storedString(storedMember(value, "description"));
-    const Json& sessions = storedMember(value, "sessions");
-    if (!sessions.is_array())
-        throw StoredTypeError{"an array of session templates"};
-    for (const Json& entry : sessions)
-        preset.sessions.push_back({storedNumber(storedMember(entry, "duration")), storedString(storedMember(entry, "type"))});
-    const auto custom = value.find("custom");
-    preset.custom = custom != value.end() && storedBool(*custom);
+    preset.id = storedField(value, "id", storedString);
+    preset.label = storedField(value, "label", storedString);
+    preset.description = storedField(value, "description", storedString);
+    preset.sessions = storedField(value, "sessions", [](const Json& sessions) {
+        return storedElements(sessions, "an array of session templates", [](const Json& entry) {
+            return SessionTemplate{storedField(entry, "duration", storedNumber), storedField(entry, "type", storedString)};
+        });
+    });
+    preset.custom = value.contains("custom") && storedField(value, "custom", storedBool);
     return preset;
 }
 
@@ -118,22 +112,17 @@ void SessionStore::load()
                 }
                 const double index = storedNumber(v);
                 if (index != std::floor(index) || std::fabs(index) > 1e9)
-                    throw StoredTypeError{"a whole number or null"};
+                    throw StoredTypeError{"a whole number or null", {}};
                 m_activeSessionIndex = static_cast<int>(index);
             });
         } else if (member == "customPresets") {
             loadField(key, member, value, [this](const Json& v) {
-                if (!v.is_array())
-                    throw StoredTypeError{"an array of presets"};
-                std::vector<Preset> presets;
-                for (const Json& entry : v)
-                    presets.push_back(presetFromJson(entry));
-                m_customPresets = std::move(presets);
+                m_customPresets = storedElements(v, "an array of presets", presetFromJson);
             });
         } else if (member == "preset") {
             loadField(key, member, value, [this](const Json& v) { m_preset = storedString(v); });
         } else {
-            m_unknownMembers[member] = value;
+            keepUnknownMember(key, member, value, m_unknownMembers);
         }
     }
 }

@@ -24,17 +24,17 @@ Json toJson(const AlarmSound& alarm)
 PlantAnimation plantFromJson(const Json& value)
 {
     PlantAnimation plant;
-    plant.id = storedString(storedMember(value, "id"));
-    plant.name = storedString(storedMember(value, "name"));
+    plant.id = storedField(value, "id", storedString);
+    plant.name = storedField(value, "name", storedString);
     plant.animationData = std::make_shared<const Json>(storedMember(value, "animationData"));
-    plant.growthEndFrame = storedNumber(storedMember(value, "growthEndFrame"));
+    plant.growthEndFrame = storedField(value, "growthEndFrame", storedNumber);
     return plant;
 }
 
 AlarmSound alarmFromJson(const Json& value)
 {
-    return {storedString(storedMember(value, "id")), storedString(storedMember(value, "label")),
-            storedString(storedMember(value, "src"))};
+    return {storedField(value, "id", storedString), storedField(value, "label", storedString),
+            storedField(value, "src", storedString)};
 }
 
 SettingsStore::SettingsStore(KeyValueStore* storage, UsageEvents& events, AlarmOutput& alarmOutput,
@@ -68,7 +68,7 @@ void SettingsStore::load()
         else if (member == "autoplay")
             loadField(key, member, value, [this](const Json& v) { m_autoplay = storedBool(v); });
         else
-            m_unknownMembers[member] = value;
+            keepUnknownMember(key, member, value, m_unknownMembers);
     }
 }
 

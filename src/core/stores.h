@@ -14,7 +14,7 @@ class WallClock;
 
 // What the stores need from the outside world.
 struct StoreServices {
-    KeyValueStore* storage;  // null when the persisted store could not be opened
+    KeyValueStore* storage;  // null: nothing is saved, and each change warns so
     UsageEvents& events;
     const WallClock& clock;
     TickSource& ticks;

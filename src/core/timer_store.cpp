@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clock.h"
+#include "key_value_store.h"
 #include "session_store.h"
 #include "settings_store.h"
 #include "usage_events.h"
@@ -68,7 +69,7 @@ void TimerStore::load()
             loadField(key, member, value, [this](const Json& v) {
                 const std::optional<TimerStatus> status = timerStatusFromString(storedString(v));
                 if (!status)
-                    throw StoredTypeError{"a timer status"};
+                    throw StoredTypeError{"a timer status", {}};
                 // Nothing ticks after a restart, so a countdown can only come back paused.
                 m_status = *status == TimerStatus::Running ? TimerStatus::Paused : *status;
             });
@@ -149,6 +150,9 @@ void TimerStore::tick(const Run& run)
 
 void TimerStore::complete(const Run& run)
 {
+    // The sequence changes "timer-store" and "sessions"; they are saved together, so that a
+    // process killed halfway never leaves the plan advanced beside a finished countdown.
+    const KeyValueStore::Transaction batch(m_entry.storage());
     m_events.capture("timer-completed", Json{{"duration", run.sessionLength}, {"type", run.type}});
     stopTick();
     m_settings.playSelectedAlarm();
@@ -188,6 +192,7 @@ void TimerStore::loadSession(const std::optional<Session>& session)
 
 bool TimerStore::goToNextSession()
 {
+    const KeyValueStore::Transaction batch(m_entry.storage());
     m_sessions.startNextSession();
     const std::optional<Session> next = m_sessions.activeSession();
     loadSession(next);
@@ -196,6 +201,7 @@ bool TimerStore::goToNextSession()
 
 void TimerStore::resetSessionsAndTimer()
 {
+    const KeyValueStore::Transaction batch(m_entry.storage());
     m_sessions.resetSessions();
     loadSession(m_sessions.activeSession());
 }

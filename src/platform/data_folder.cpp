@@ -1,11 +1,9 @@
 #include "data_folder.h"
 
-#include <system_error>
-
 #include <QStandardPaths>
 
 #include "core/key_value_store.h"
-#include "core/log.h"
+#include "qt_clock.h"
 
 namespace budtick::platform {
 
@@ -17,19 +15,10 @@ std::filesystem::path dataFolder(std::string_view identifier)
 
 std::unique_ptr<core::KeyValueStore> openStateStore(std::string_view identifier)
 {
-    const std::filesystem::path folder = dataFolder(identifier);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        core::log::warning("cannot create the data folder " + folder.string() + ": " + ec.message());
-        return nullptr;
-    }
-    std::string error;
-    auto store = core::SqliteKeyValueStore::open(folder / core::STATE_DATABASE_FILE, &error);
-    if (!store) {
-        core::log::warning("the state store is not available, nothing will be saved: " + error);
-        return nullptr;
-    }
+    auto store = core::SqliteKeyValueStore::openWhenPossible(dataFolder(identifier) / core::STATE_DATABASE_FILE);
+    // Pending changes (a locked or full database, one not open yet) are retried on the
+    // user-interface thread's timers, not only at the next change.
+    store->retryPendingWith(std::make_shared<QtTickSource>());
     return store;
 }
 

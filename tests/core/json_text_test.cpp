@@ -58,5 +58,22 @@ TEST(json_text_test, parsed_integers_and_floats_round_trip_to_the_same_spelling)
     EXPECT_EQ(toJsonText(Json::parse(text)), "{\"a\":1500,\"b\":245.99999999999997,\"c\":-7,\"d\":1e+21,\"e\":[],\"f\":\"\u00e9\"}");
 }
 
+TEST(json_text_test, writes_a_document_of_any_depth_without_exhausting_the_stack)
+{
+    constexpr int depth = 200'000;
+    Json value = Json::object();
+    for (int i = 0; i < depth; ++i) {
+        Json outer = Json::array();
+        outer.push_back(std::move(value));
+        outer.push_back(i);
+        value = std::move(outer);
+    }
+    std::string expected(depth, '[');
+    expected += "{}";
+    for (int i = 0; i < depth; ++i)
+        expected += "," + std::to_string(i) + "]";
+    EXPECT_EQ(toJsonText(value), expected);
+}
+
 }  // namespace
 }  // namespace budtick::core

@@ -2,12 +2,15 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "fakes.h"
 
 namespace budtick::core {
 namespace {
@@ -30,6 +33,16 @@ protected:
     fs::path m_dir;
 };
 
+std::unique_ptr<SqliteKeyValueStore> openStore(const fs::path& file)
+{
+    Result<std::unique_ptr<SqliteKeyValueStore>> store = SqliteKeyValueStore::open(file);
+    if (!store) {
+        ADD_FAILURE() << store.error().message;
+        return nullptr;
+    }
+    return std::move(*store);
+}
+
 std::string queryText(const fs::path& file, const char* sql)
 {
     sqlite3* db = nullptr;
@@ -45,7 +58,7 @@ std::string queryText(const fs::path& file, const char* sql)
 
 TEST_F(key_value_store_test, writes_replace_and_read_back_in_a_wal_database_with_the_entries_table)
 {
-    auto store = SqliteKeyValueStore::open(file());
+    auto store = openStore(file());
     ASSERT_TRUE(store);
     EXPECT_EQ(store->read("mode"), std::nullopt);
     EXPECT_TRUE(store->write("mode", "light"));
@@ -61,16 +74,16 @@ TEST_F(key_value_store_test, writes_replace_and_read_back_in_a_wal_database_with
               "CREATE TABLE entries(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
 
     // A second handle (another running copy) sees committed writes at once.
-    auto other = SqliteKeyValueStore::open(file());
+    auto other = openStore(file());
     ASSERT_TRUE(other);
     EXPECT_EQ(other->read("mode"), "dark");
 }
 
 TEST_F(key_value_store_test, an_unopenable_file_is_reported)
 {
-    std::string error;
-    EXPECT_EQ(SqliteKeyValueStore::open(m_dir / "missing-folder" / "state.sqlite3", &error), nullptr);
-    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    const auto store = SqliteKeyValueStore::open(m_dir / "missing-folder" / "state.sqlite3");
+    ASSERT_FALSE(store);
+    EXPECT_NE(store.error().message.find("cannot open"), std::string::npos) << store.error().message;
 }
 
 TEST_F(key_value_store_test, a_process_killed_right_after_a_write_loses_nothing_it_wrote)
@@ -81,7 +94,8 @@ TEST_F(key_value_store_test, a_process_killed_right_after_a_write_loses_nothing_
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(acks[0]);
-        auto store = SqliteKeyValueStore::open(file());
+        auto opened = SqliteKeyValueStore::open(file());
+        std::unique_ptr<SqliteKeyValueStore> store = opened ? std::move(*opened) : nullptr;
         for (int i = 0; store; ++i) {
             if (!store->write("timer-store", std::to_string(i)) || !store->write("k" + std::to_string(i), "v"))
                 ::_exit(2);
@@ -103,12 +117,137 @@ TEST_F(key_value_store_test, a_process_killed_right_after_a_write_loses_nothing_
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer died on its own";
     ASSERT_EQ(acknowledged, 200);
 
-    auto store = SqliteKeyValueStore::open(file());
+    auto store = openStore(file());
     ASSERT_TRUE(store);
     const int last = std::stoi(store->read("timer-store").value_or("-1"));
     EXPECT_GE(last, acknowledged - 1);
     for (int i = 0; i < acknowledged; ++i)
         ASSERT_EQ(store->read("k" + std::to_string(i)), "v") << i;
+}
+
+// A second connection, as another running copy of the program would hold one.
+class OtherConnection {
+public:
+    explicit OtherConnection(const fs::path& file) { sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+    ~OtherConnection() { sqlite3_close(m_db); }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+    [[nodiscard]] bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+TEST_F(key_value_store_test, a_locked_database_keeps_changes_pending_and_saves_the_newest_once_released)
+{
+    auto store = openStore(file());
+    ASSERT_TRUE(store);
+    auto ticks = std::make_shared<testing::FakeTickSource>();
+    store->retryPendingWith(ticks);
+    ASSERT_TRUE(store->write("mode", "light"));
+
+    OtherConnection other(file());
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE;"));
+    testing::LogCapture log;
+    // Each write gives up after a short wait instead of stalling the window.
+    EXPECT_FALSE(store->write("mode", "dark"));
+    EXPECT_FALSE(store->write("themeKey", "MOSS"));
+    EXPECT_FALSE(store->write("mode", "dark2"));
+    EXPECT_TRUE(store->hasPending());
+    EXPECT_EQ(store->read("mode"), "dark2") << "reads see the pending text";
+    EXPECT_EQ(queryText(file(), "SELECT value FROM entries WHERE key = 'mode';"), "light");
+    EXPECT_EQ(ticks->runningCount(), 1) << "a retry is scheduled";
+    ticks->fire();  // still locked: stays pending, says nothing more
+    EXPECT_TRUE(store->hasPending());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].level, log::Level::Warning);
+    EXPECT_NE(log.lines[0].text.find("database is locked"), std::string::npos) << log.lines[0].text;
+
+    ASSERT_TRUE(other.exec("ROLLBACK;"));
+    ticks->fire();
+    EXPECT_FALSE(store->hasPending());
+    EXPECT_EQ(ticks->runningCount(), 0) << "nothing left to retry";
+    EXPECT_EQ(queryText(file(), "SELECT value FROM entries WHERE key = 'mode';"), "dark2");
+    EXPECT_EQ(queryText(file(), "SELECT value FROM entries WHERE key = 'themeKey';"), "MOSS");
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1].level, log::Level::Info);
+
+    // The next write also takes what is pending with it.
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE;"));
+    EXPECT_FALSE(store->write("mode", "a"));
+    ASSERT_TRUE(other.exec("COMMIT;"));
+    EXPECT_TRUE(store->write("themeKey", "SEPIA_SUNSET"));
+    EXPECT_EQ(queryText(file(), "SELECT group_concat(key || '=' || value, ',') FROM entries;"),
+              "mode=a,themeKey=SEPIA_SUNSET");
+}
+
+TEST_F(key_value_store_test, a_database_that_cannot_be_opened_at_first_is_opened_at_a_later_save)
+{
+    // A file where the folder should be: neither the folder nor the database can be made.
+    const fs::path folder = m_dir / "com.budtick";
+    { std::ofstream(folder) << "in the way"; }
+    testing::LogCapture log;
+    auto store = SqliteKeyValueStore::openWhenPossible(folder / STATE_DATABASE_FILE);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->isOpen());
+    EXPECT_EQ(store->read("sessions"), std::nullopt);
+    auto ticks = std::make_shared<testing::FakeTickSource>();
+    store->retryPendingWith(ticks);
+    EXPECT_FALSE(store->write("sessions", "{}"));
+    EXPECT_EQ(store->read("sessions"), "{}");
+    ticks->fire();
+    ASSERT_EQ(log.lines.size(), 1u) << "one warning, not one per attempt";
+    EXPECT_NE(log.lines[0].text.find("not available"), std::string::npos) << log.lines[0].text;
+
+    fs::remove(folder);
+    ticks->fire();
+    EXPECT_TRUE(store->isOpen());
+    EXPECT_FALSE(store->hasPending());
+    EXPECT_EQ(queryText(folder / STATE_DATABASE_FILE, "SELECT value FROM entries WHERE key = 'sessions';"), "{}");
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1].level, log::Level::Info);
+}
+
+TEST_F(key_value_store_test, writes_in_a_transaction_are_committed_together_when_the_outermost_ends)
+{
+    auto store = openStore(file());
+    ASSERT_TRUE(store);
+    {
+        const KeyValueStore::Transaction outer(store.get());
+        EXPECT_FALSE(store->write("sessions", "s1"));
+        {
+            const KeyValueStore::Transaction inner(store.get());
+            EXPECT_FALSE(store->write("timer-store", "t1"));
+        }
+        EXPECT_FALSE(store->write("timer-store", "t2"));
+        EXPECT_EQ(store->read("timer-store"), "t2");
+        EXPECT_EQ(queryText(file(), "SELECT count(*) FROM entries;"), "0") << "nothing is saved halfway";
+    }
+    EXPECT_FALSE(store->hasPending());
+    EXPECT_EQ(queryText(file(), "SELECT group_concat(key || '=' || value, ',') FROM entries;"), "sessions=s1,timer-store=t2");
+
+    const KeyValueStore::Transaction none(nullptr);  // without a store it does nothing
+}
+
+TEST(key_value_store_memory_test, a_refused_transaction_stays_whole_and_is_saved_whole_later)
+{
+    MemoryKeyValueStore store;
+    ASSERT_TRUE(store.write("sessions", "s0"));
+    store.setUnavailable(true);  // as a full disk would refuse it
+    {
+        const KeyValueStore::Transaction batch(&store);
+        (void)store.write("sessions", "s1");
+        (void)store.write("timer-store", "t1");
+    }
+    EXPECT_TRUE(store.hasPending());
+    EXPECT_EQ(store.entries(), (MemoryKeyValueStore::Entries{{"sessions", "s0"}}));
+    EXPECT_EQ(store.read("timer-store"), "t1");
+
+    store.setUnavailable(false);
+    const int commits = store.commitCount();
+    EXPECT_TRUE(store.flushPending());
+    EXPECT_EQ(store.commitCount(), commits + 1);
+    EXPECT_EQ(store.entries(), (MemoryKeyValueStore::Entries{{"sessions", "s1"}, {"timer-store", "t1"}}));
 }
 
 }  // namespace

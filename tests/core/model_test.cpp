@@ -81,6 +81,26 @@ TEST(model_test, capitalize_first)
     EXPECT_EQ(capitalizeFirst("aBC"), "ABC");
 }
 
+TEST(model_test, capitalize_first_upper_cases_the_first_character_not_the_first_byte)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"\u00e9lan", "\u00c9lan"},               // é → É, two bytes
+             {"\u03b1\u03b2", "\u0391\u03b2"},         // Greek: only the first letter
+             {"\U00010428x", "\U00010400x"},           // four bytes (Deseret)
+             {"\u00c9t\u00e9", "\u00c9t\u00e9"},     // already upper case
+             {"1st", "1st"},
+             {"\xc3", "\xc3"},                         // cut short
+             {"\xe9lan", "\xe9lan"},                   // Latin-1, not UTF-8
+             {"\xc0\xa1x", "\xc0\xa1x"},             // overlong
+             {"\xed\xa0\x80x", "\xed\xa0\x80x"},   // a surrogate
+         })
+        EXPECT_EQ(capitalizeFirst(c.in), c.out) << c.in;
+}
+
 TEST(model_test, catalogues_hold_the_prebuilt_plans_plants_and_alarms)
 {
     struct Expected {

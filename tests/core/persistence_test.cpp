@@ -73,14 +73,15 @@ TEST(persistence_test, a_running_countdown_comes_back_paused_with_its_last_tick)
 struct UnusableCase {
     const char* name;
     const char* text;
-    bool logsError;
+    log::Level level;
+    const char* logged;
 };
 
 void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.text; }
 
 class persistence_unusable_test : public ::testing::TestWithParam<UnusableCase> {};
 
-TEST_P(persistence_unusable_test, keeps_initial_values_and_replaces_the_text_at_the_first_change)
+TEST_P(persistence_unusable_test, keeps_initial_values_says_why_once_and_replaces_the_text_at_the_first_change)
 {
     StoreFixture f;
     f.storage.write("settings", GetParam().text);
@@ -88,20 +89,31 @@ TEST_P(persistence_unusable_test, keeps_initial_values_and_replaces_the_text_at_
     Stores& s = f.open();
     EXPECT_EQ(s.settings.volume(), 50);
     EXPECT_EQ(s.settings.plant().id, "peace-lily");
-    EXPECT_EQ(log.contains(log::Level::Error, "could not be migrated"), GetParam().logsError);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].level, GetParam().level);
+    EXPECT_EQ(log.lines[0].text.rfind(GetParam().logged, 0), 0u) << log.lines[0].text;
+    EXPECT_NE(log.lines[0].text.find("starting from the initial values"), std::string::npos);
     EXPECT_EQ(f.storage.entries().at("settings"), GetParam().text) << "loading writes nothing";
 
     s.settings.setMuted();
     EXPECT_EQ(f.storage.entries().at("settings").find(R"("muted":true,"autoplay":false},"version":0})") != std::string::npos, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(persistence_test, persistence_unusable_test,
-                         ::testing::Values(UnusableCase{"not_json", "{\"state\":", false},
-                                           UnusableCase{"other_version", R"({"state":{"volume":30},"version":1})", true},
-                                           UnusableCase{"no_state", R"({"version":0})", false},
-                                           UnusableCase{"state_not_object", R"({"state":[1],"version":0})", false},
-                                           UnusableCase{"not_an_object", "[]", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    persistence_test, persistence_unusable_test,
+    ::testing::Values(
+        UnusableCase{"not_json", "{\"state\":", log::Level::Warning, R"(the stored "settings" is not valid JSON)"},
+        UnusableCase{"nan", R"({"state":{"volume":NaN},"version":0})", log::Level::Warning,
+                     R"(the stored "settings" is not valid JSON)"},
+        UnusableCase{"invalid_utf8", "{\"state\":{\"volume\":30,\"x\":\"\xff\"},\"version\":0}", log::Level::Warning,
+                     R"(the stored "settings" is not valid JSON)"},
+        UnusableCase{"other_version", R"({"state":{"volume":30},"version":1})", log::Level::Error,
+                     R"(the stored state "settings" has version 1 and could not be migrated)"},
+        UnusableCase{"no_state", R"({"version":0})", log::Level::Warning, R"(the stored "settings" has no "state" object)"},
+        UnusableCase{"state_not_object", R"({"state":[1],"version":0})", log::Level::Warning,
+                     R"(the stored "settings" has no "state" object)"},
+        UnusableCase{"not_an_object", "[]", log::Level::Warning, R"(the stored "settings" is not a JSON object)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(persistence_test, stored_members_replace_initial_values_one_by_one)
 {
@@ -168,6 +180,94 @@ TEST(persistence_test, members_of_the_wrong_type_keep_their_initial_value_with_a
     for (const char* member : {"\"volume\"", "\"muted\"", "\"plant\"", "\"sessions\" member \"sessions\"",
                                "\"activeSessionIndex\"", "\"customPresets\"", "\"timeLeft\"", "\"type\"", "\"status\""})
         EXPECT_TRUE(log.contains(log::Level::Warning, member)) << member;
+}
+
+TEST(persistence_test, a_wrong_element_is_named_down_to_its_member)
+{
+    StoreFixture f;
+    f.storage.write("sessions", R"({"state":{"sessions":[)"
+                                R"({"id":"a","duration":25,"type":"focus","status":"active"},)"
+                                R"({"id":"b","duration":5,"type":"break","status":"upcoming"},)"
+                                R"({"id":"c","duration":"25","type":"focus","status":"upcoming"}],)"
+                                R"("customPresets":[{"id":"p","label":"P","description":"","sessions":[{"duration":1,"type":"focus"},{"duration":2}]}],)"
+                                R"("preset":"deep"},"version":0})");
+    f.storage.write("settings", R"({"state":{"alarm":{"id":"bell","label":false,"src":"/alarms/bell.mp3"}},"version":0})");
+    LogCapture log;
+    Stores& s = f.open();
+    EXPECT_TRUE(s.sessions.sessions()->empty());
+    EXPECT_TRUE(s.sessions.customPresets().empty());
+    EXPECT_EQ(s.sessions.preset(), "deep");
+    EXPECT_EQ(s.settings.alarm().id, "digital-alarm");
+
+    std::vector<std::string> warnings;
+    for (const auto& line : log.lines)
+        warnings.push_back(line.text);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            R"(the stored "sessions" member "sessions"[2]."duration" is not a number; keeping its initial value)",
+                            R"(the stored "sessions" member "customPresets"[0]."sessions"[1]."type" is not present; keeping its initial value)",
+                            R"(the stored "settings" member "alarm"."label" is not a string; keeping its initial value)",
+                        }));
+}
+
+// `[[…]]` nested `depth` levels around `inner`.
+std::string nestedArrays(int depth, const std::string& inner)
+{
+    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(persistence_test, deeply_nested_members_are_left_out_with_a_warning_and_never_crash)
+{
+    StoreFixture f;
+    // Nested deep enough to exhaust the stack of a recursive copy at start, or of a recursive
+    // writer at the next save.
+    f.storage.write("settings", R"({"state":{"plant":{"id":"snake-plant","name":"Snake Plant","animationData":)"
+                                    + nestedArrays(100'000, "1") + R"(,"growthEndFrame":310},)"
+                                    + R"("volume":30,"extra":)" + nestedArrays(30'000, "") + R"(,"kept":)"
+                                    + nestedArrays(40, "{\"a\":1}") + R"(},"version":0})");
+    LogCapture log;
+    Stores& s = f.open();
+    EXPECT_EQ(s.settings.volume(), 30);
+    EXPECT_EQ(s.settings.plant().id, "peace-lily");
+    EXPECT_TRUE(log.contains(log::Level::Warning,
+                             R"(the stored "settings" member "plant"."animationData"[0][0])"));
+    EXPECT_TRUE(log.contains(log::Level::Warning, "levels deep; keeping its initial value"));
+    EXPECT_TRUE(log.contains(log::Level::Warning, R"(the stored "settings" member "extra"[0][0])"));
+    EXPECT_TRUE(log.contains(log::Level::Warning, "levels deep; dropping it"));
+    EXPECT_EQ(log.lines.size(), 2u);
+
+    s.settings.setMuted();
+    const std::string& saved = f.storage.entries().at("settings");
+    EXPECT_EQ(saved.find("\"extra\""), std::string::npos);
+    EXPECT_NE(saved.find(R"("autoplay":false,"kept":)" + nestedArrays(40, R"({"a":1})") + "},"), std::string::npos);
+}
+
+TEST(persistence_test, a_number_out_of_range_spoils_only_its_member)
+{
+    StoreFixture f;
+    f.storage.write("sessions", R"({"state":{"sessions":[{"id":"a","duration":25,"type":"focus","status":"active"},)"
+                                R"({"id":"b","duration":1e999,"type":"break","status":"upcoming"}],)"
+                                R"("activeSessionIndex":0,"preset":"deep","big":{"n":[-1e400]}},"version":0})");
+    f.storage.write("timer-store", R"({"state":{"timeLeft":1e999,"sessionLength":60,"status":"paused"},"version":0})");
+    LogCapture log;
+    Stores& s = f.open();
+    EXPECT_TRUE(s.sessions.sessions()->empty());
+    EXPECT_EQ(s.sessions.activeSessionIndex(), 0);
+    EXPECT_EQ(s.sessions.preset(), "deep");
+    EXPECT_EQ(s.timer.timeLeft(), 0);
+    EXPECT_EQ(s.timer.sessionLength(), 60);
+    EXPECT_EQ(s.timer.status(), TimerStatus::Paused);
+
+    std::vector<std::string> warnings;
+    for (const auto& line : log.lines)
+        warnings.push_back(line.text);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            R"(the stored "sessions" member "sessions"[1]."duration" holds a number out of range; keeping its initial value)",
+                            R"(the stored "sessions" member "big"."n"[0] holds a number out of range; dropping it)",
+                            R"(the stored "timer-store" member "timeLeft" holds a number out of range; keeping its initial value)",
+                        }));
+    s.sessions.updatePreset("quick");
+    EXPECT_EQ(f.storage.entries().at("sessions"),
+              R"({"state":{"sessions":[],"activeSessionIndex":0,"customPresets":[],"preset":"quick"},"version":0})");
 }
 
 TEST(persistence_test, without_a_store_the_stores_run_from_initial_values_and_warn_at_each_change)

@@ -1,5 +1,7 @@
 #include "core/timer_store.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/json_text.h"
@@ -192,6 +194,65 @@ TEST(timer_store_test, odd_calls_behave_as_documented)
 
     s.timer.clearTimer();
     EXPECT_EQ(storedTimer(f), R"({"state":{"timeLeft":0,"sessionLength":0,"type":"break","status":"idle"},"version":0})");
+}
+
+// A process can be killed after any commit. Whatever an operation that touches the plan and the
+// countdown has committed, a restart must find them in step: never a finished countdown beside
+// an advanced plan, which would skip the next session at the next start.
+TEST(timer_store_test, a_plan_step_is_saved_in_one_commit_so_a_kill_never_splits_it)
+{
+    struct Step {
+        const char* name;
+        std::function<void(StoreFixture&)> run;
+    };
+    const std::vector<Step> steps = {
+        {"completion", [](StoreFixture& f) { f.tickAfterMs(1'500'000); }},
+        {"completion with autoplay",
+         [](StoreFixture& f) {
+             f.stores->settings.setAutoplay();
+             f.tickAfterMs(1'500'000);
+         }},
+        {"skip", [](StoreFixture& f) { (void)f.stores->timer.goToNextSession(); }},
+        {"plan restart", [](StoreFixture& f) { f.stores->timer.resetSessionsAndTimer(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        StoreFixture f;
+        Stores& s = f.open();
+        f.applyPlan({{25, "focus"}, {5, "break"}, {25, "focus"}});
+        s.timer.startTimer();
+        f.tickAfterMs(1000);
+
+        std::vector<MemoryKeyValueStore::Entries> saved{f.storage.entries()};
+        f.storage.onCommit = [&saved](const MemoryKeyValueStore::Entries& entries) { saved.push_back(entries); };
+        step.run(f);
+        f.storage.onCommit = nullptr;
+        EXPECT_LE(saved.size(), 3u) << "the step itself is one commit";
+
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            StoreFixture restarted;
+            for (const auto& [key, value] : saved[i])
+                (void)restarted.storage.write(key, value);
+            Stores& r = restarted.open();
+            const std::optional<Session> active = r.sessions.activeSession();
+            ASSERT_TRUE(active) << "after commit " << i;
+            EXPECT_NE(r.timer.status(), TimerStatus::Completed) << "after commit " << i;
+            EXPECT_EQ(r.timer.sessionLength(), active->duration * 60) << "after commit " << i;
+            EXPECT_EQ(r.timer.type(), active->type) << "after commit " << i;
+        }
+    }
+
+    // The bytes saved are the same as ever.
+    StoreFixture f;
+    Stores& s = f.open();
+    f.applyPlan(FOCUS_BREAK);
+    s.timer.startTimer();
+    const int commits = f.storage.commitCount();
+    f.tickAfterMs(1'500'000);
+    EXPECT_EQ(f.storage.commitCount(), commits + 1);
+    EXPECT_EQ(storedTimer(f), R"({"state":{"timeLeft":300,"sessionLength":300,"type":"break","status":"idle"},"version":0})");
+    EXPECT_EQ(f.storage.entries().at("sessions"), R"({"state":)" + toJsonText(s.sessions.storedState()) + R"(,"version":0})");
+    EXPECT_EQ(s.sessions.activeSessionIndex(), 1);
 }
 
 }  // namespace
