@@ -104,7 +104,7 @@ TEST(timer_display_test, redraws_keep_the_plant_player)
     state.plant = core::PlantAnimation{"peace-lily", "Peace Lily", core::emptyAnimationDocument(), 102};
     state.timeLeft = state.sessionLength = 1500;
     state.activeSessionIndex = 0;
-    state.status = "running";
+    state.status = core::TimerStatus::Running;
     f.display.setState(state);
     for (int tick = 1; tick <= 5; ++tick) {
         state.timeLeft = 1500 - tick;
