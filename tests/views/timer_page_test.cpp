@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <functional>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -349,6 +350,90 @@ TEST(timer_page_test, a_dots_tooltip_names_its_session_and_opens_above_it)
     EXPECT_EQ(strip->child(0)->text(QAccessible::Name), "Focus");
     EXPECT_EQ(strip->child(1)->text(QAccessible::Name), "Break");
     EXPECT_EQ(strip->child(0)->text(QAccessible::Description), "active");
+}
+
+
+// Runs every action assistive technology offers on `control`, one after the other.
+void doEveryAction(QWidget* control, const std::function<void()>& after)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->actionNames().isEmpty());
+    for (const QString& action : actions->actionNames()) {
+        SCOPED_TRACE(action.toStdString());
+        actions->doAction(action);
+        after();
+    }
+}
+
+TEST(timer_page_test, every_accessible_action_of_every_control_does_what_a_click_does)
+{
+    PageFixture f;
+    f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+    f.open();
+    SoundBar* bar = f.page->soundBar();
+    TimerControls* controls = f.page->controls();
+
+    {
+        SCOPED_TRACE("auto-play switch");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar->autoplaySwitch());
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        bool expected = f.stores.settings.autoplay();
+        doEveryAction(bar->autoplaySwitch(), [&] {
+            expected = !expected;
+            f.settle();
+            f.tick();  // nothing flips it back
+            EXPECT_EQ(f.stores.settings.autoplay(), expected);
+            EXPECT_EQ(bar->autoplaySwitch()->isChecked(), expected);
+            EXPECT_EQ(accessible->state().checked, expected) << "announced as it is";
+        });
+    }
+    {
+        SCOPED_TRACE("mute");
+        bool expected = f.stores.settings.muted();
+        doEveryAction(bar->muteButton(), [&] {
+            expected = !expected;
+            f.settle();
+            EXPECT_EQ(f.stores.settings.muted(), expected);
+        });
+    }
+    {
+        SCOPED_TRACE("play / pause");
+        doEveryAction(controls->playPauseButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Running);
+        });
+        f.tick(3);
+        doEveryAction(controls->playPauseButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Paused);
+        });
+    }
+    {
+        SCOPED_TRACE("restart");
+        doEveryAction(controls->restartButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.timer.timeLeft(), 1500);
+            EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Idle);
+        });
+    }
+    {
+        SCOPED_TRACE("skip");
+        doEveryAction(controls->skipButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.sessions.activeSessionIndex(), 1);
+        });
+    }
+    {
+        SCOPED_TRACE("plan reset");
+        doEveryAction(bar->resetButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.sessions.activeSessionIndex(), 0);
+        });
+    }
 }
 
 }  // namespace
