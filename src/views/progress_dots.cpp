@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -96,8 +97,17 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        const std::size_t session = strip()->firstVisible() + static_cast<std::size_t>(index);
-        // One interface per shown session, kept by Qt's registry for the widget's life.
+        const std::size_t first = strip()->firstVisible();
+        const std::size_t session = first + static_cast<std::size_t>(index);
+        // One interface per shown session, kept by Qt's registry; those of dots no longer shown go.
+        for (auto it = m_ids.begin(); it != m_ids.end();) {
+            if (it->first < first || it->first >= first + strip()->visibleCount()) {
+                QAccessible::deleteAccessibleInterface(it->second);
+                it = m_ids.erase(it);
+            } else {
+                ++it;
+            }
+        }
         auto& ids = m_ids[session];
         if (ids == 0 || !QAccessible::accessibleInterface(ids))
             ids = QAccessible::registerAccessibleInterface(new AccessibleDot(strip(), session));
@@ -120,6 +130,9 @@ public:
 
     ~AccessibleStrip() override
     {
+        // Once the application has gone, Qt's registry deletes what is left itself.
+        if (!QCoreApplication::instance())
+            return;
         for (const auto& [session, id] : m_ids)
             QAccessible::deleteAccessibleInterface(id);
     }
@@ -230,6 +243,10 @@ void ProgressDots::setSessions(const core::SessionList& sessions)
     }
     setVisible(!m_sessions->empty());
     updateGeometry();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
     if (m_hovered && *m_hovered >= m_sessions->size())
         showTooltip(std::nullopt);
     update();

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <functional>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -268,6 +269,15 @@ TEST(timer_page_test, the_dots_shown_centre_on_the_active_session_and_stop_at_th
     dots->setSessions(planWithActive(3, 1));
     EXPECT_EQ(dots->firstVisible(), 0u);
     EXPECT_EQ(dots->visibleCount(), 3u);
+
+    // A change of a shown dot's look runs for 300 ms, then rests.
+    dots->setSessions(planWithActive(3, 2));
+    EXPECT_TRUE(dots->isAnimating());
+    QElapsedTimer clock;
+    clock.start();
+    while (dots->isAnimating() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dots->isAnimating());
 }
 
 
