@@ -1,10 +1,10 @@
 #include "timer_display.h"
 
 #include <QEvent>
-#include <QTextLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include "core/model.h"
 #include "shadow.h"
@@ -136,7 +136,6 @@ void TimerDisplay::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange)
         m_dialCacheKey.clear();
-
     base::changeEvent(event);
 }
 
