@@ -1,5 +1,7 @@
 #include "face/timer_display.h"
 
+#include <cmath>
+
 #include <QImage>
 #include <gtest/gtest.h>
 

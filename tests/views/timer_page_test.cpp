@@ -1,9 +1,11 @@
 #include "views/timer_page.h"
 
+#include <cmath>
+#include <functional>
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <functional>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "kit/primary_button.h"
 #include "kit/switch.h"
 #include "store_fixture.h"
+#include "sync/palette.h"
 #include "sync/theme.h"
 #include "views/progress_dots.h"
 
