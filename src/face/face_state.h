@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model.h"
+#include "core/timer_store.h"
 
 namespace budtick::face {
 
@@ -14,7 +15,7 @@ struct FaceState {
     std::optional<core::PlantAnimation> plant;
     double sessionLength = 0;
     std::optional<int> activeSessionIndex;
-    std::string status{"idle"};
+    core::TimerStatus status = core::TimerStatus::Idle;
     core::SessionList sessions = std::make_shared<const std::vector<core::Session>>();
 };
 

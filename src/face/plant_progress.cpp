@@ -1,7 +1,7 @@
 #include "plant_progress.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cmath>
 
 #include <QPainter>
 
@@ -58,6 +58,8 @@ void PlantProgress::update(const FaceState& state)
                               || m_previous->status != now.status || m_previous->sessionLength != now.sessionLength;
     m_previous = now;
 
+    if (planChanged)
+        measurePlan(*state.sessions);
     if (stateChanged)
         checkState(state);
     if (planChanged || indexChanged)
@@ -68,7 +70,7 @@ void PlantProgress::checkState(const FaceState& state)
 {
     if (!m_player->isReady())
         return;
-    if (isFinished(*state.sessions)) {
+    if (m_finished) {
         m_player->setSpeed(1);
         m_player->goToAndPlay(m_growthEndFrame);
         return;
@@ -77,10 +79,40 @@ void PlantProgress::checkState(const FaceState& state)
         return;
     if (state.timeLeft == state.sessionLength)
         seek(state);
-    if (state.status == "running")
+    if (state.status == core::TimerStatus::Running)
         m_player->play();
     else
         m_player->pause();
+}
+
+void PlantProgress::measurePlan(const std::vector<core::Session>& sessions)
+{
+    m_finished = isFinished(sessions);
+    m_startShares.clear();
+    // Shares of the plan's length, from durations scaled by the longest one so that no sum of
+    // huge durations (1e300 minutes) overflows; a plan with no usable length has no shares.
+    double longest = 0;
+    for (const core::Session& session : sessions) {
+        if (std::isfinite(session.duration))
+            longest = std::max(longest, session.duration);
+    }
+    if (!(longest > 0))
+        return;
+    std::vector<double> scaled;
+    scaled.reserve(sessions.size());
+    double total = 0;
+    for (const core::Session& session : sessions) {
+        const double part = std::isfinite(session.duration) && session.duration > 0 ? session.duration / longest : 0;
+        scaled.push_back(part);
+        total += part;
+    }
+    m_startShares.reserve(sessions.size() + 1);
+    double before = 0;
+    for (const double part : scaled) {
+        m_startShares.push_back(before / total);
+        before += part;
+    }
+    m_startShares.push_back(1);
 }
 
 void PlantProgress::seek(const FaceState& state)
@@ -91,25 +123,29 @@ void PlantProgress::seek(const FaceState& state)
     const int index = *state.activeSessionIndex;
     const double frames = m_player->totalFrames();
     const double seconds = m_player->duration();
-    if (!(frames > 0) || !(seconds > 0) || index < 0 || index >= static_cast<int>(sessions.size()))
+    if (!(frames > 0) || !(seconds > 0) || index < 0 || index >= static_cast<int>(sessions.size())
+        || m_startShares.size() != sessions.size() + 1)
         return;
 
-    const double total = std::accumulate(sessions.begin(), sessions.end(), 0.0,
-                                         [](double sum, const core::Session& s) { return sum + s.duration * 60; });
-    const double length = sessions[static_cast<std::size_t>(index)].duration * 60;
-    if (!(total > 0) || !(length > 0))
+    const auto at = static_cast<std::size_t>(index);
+    const double length = sessions[at].duration * 60;
+    const double share = m_startShares[at + 1] - m_startShares[at];
+    if (!(length > 0))
         return;
 
+    // Stored values can be anything (a time left of 1e19 s, a session of 1e300 minutes); keep
+    // the point on the plant's growth, and the speed, finite.
+    double progress = 1 - state.timeLeft / length;
+    if (!std::isfinite(progress))
+        progress = 0;
+    progress = std::clamp(progress, 0.0, 1.0);
     const double frameRate = frames / seconds;
-    const double share = length / total;
-    const double stretch = m_growthEndFrame * share;
-    const double progress = (length - state.timeLeft) / length;
-    double before = 0;
-    for (int k = 0; k < index; ++k)
-        before += sessions[static_cast<std::size_t>(k)].duration * 60 / total;
+    double speed = m_growthEndFrame * share / (length * frameRate);
+    if (!std::isfinite(speed))
+        speed = 0;
 
-    m_player->setSpeed(stretch / (length * frameRate));
-    m_player->goToAndStop((before + share * progress) * m_growthEndFrame);
+    m_player->setSpeed(speed);
+    m_player->goToAndStop((m_startShares[at] + share * progress) * m_growthEndFrame);
 }
 
 void PlantProgress::paint(QPainter& painter, const QRect& innerSquare, const QRect& exposed) const

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QRectF>
 
@@ -41,7 +42,7 @@ public:
 private:
     struct Triggers {
         double timeLeft;
-        std::string status;
+        core::TimerStatus status;
         double sessionLength;
         std::optional<int> activeSessionIndex;
         const void* plan;
@@ -49,6 +50,7 @@ private:
         double growthEndFrame;
     };
 
+    void measurePlan(const std::vector<core::Session>& sessions);
     void checkState(const FaceState& state);
     void seek(const FaceState& state);
 
@@ -56,6 +58,9 @@ private:
     std::unique_ptr<AnimationPlayer> m_player;
     std::string m_plantId;
     double m_growthEndFrame = 0;
+    // Worked out once per plan (a stored plan may hold a million sessions), not on every tick.
+    bool m_finished = false;
+    std::vector<double> m_startShares;  // session i starts at this share of the plan's total length
     std::optional<Triggers> m_previous;
     std::function<void()> m_repaint;
 };

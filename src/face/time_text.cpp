@@ -1,16 +1,26 @@
 #include "time_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace budtick::face {
+namespace {
+
+constexpr double MAX_SHOWN_SECONDS = 9'999'999.0 * 60 + 59;
+// Larger than the noise of minutes × 60 for any length below 2^30 s (34 years); no duration
+// typed with a few decimals has a true fraction this small.
+constexpr double NOISE = 1e-6;
+
+}  // namespace
 
 std::string formatTimeLeft(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds < 0)
-        seconds = 0;
+    if (!(seconds > 0))  // also NaN
+        return "0:00";
     double whole = std::round(seconds);
-    if (std::fabs(seconds - whole) > 1e-6)
+    if (std::fabs(seconds - whole) > NOISE)
         whole = std::ceil(seconds);
+    whole = std::clamp(whole, 1.0, MAX_SHOWN_SECONDS);  // in range for the conversion below
     const auto total = static_cast<long long>(whole);
     const long long minutes = total / 60;
     const long long rest = total % 60;

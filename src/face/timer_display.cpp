@@ -4,8 +4,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include "core/model.h"
+#include "shadow.h"
 #include "sync/palette.h"
 #include "sync/typography.h"
 #include "time_text.h"
@@ -20,19 +22,11 @@ const QString TimerDisplay::EMPTY_PLAN_TEXT
 
 namespace {
 
-// A soft shadow under a rounded shape, approximated by a few widening translucent layers.
-void paintSoftShadow(QPainter& painter, const QRectF& rect, qreal radius, qreal spread, qreal opacity)
-{
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    for (int layer = 3; layer >= 1; --layer) {
-        const qreal grow = spread * layer / 3.0;
-        painter.setBrush(QColor(0, 0, 0, qRound(255 * opacity / layer)));
-        painter.drawRoundedRect(rect.adjusted(-grow / 2, 1 - grow / 2, grow / 2, 1 + grow / 2), radius + grow / 2,
-                                radius + grow / 2);
-    }
-    painter.restore();
-}
+// The small drop shadow of the readout's box and pill: two soft shadows, black at 10 %.
+constexpr std::initializer_list<BoxShadow> SMALL_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
+constexpr double TEXT_SHADOW_DROP = 0.008;
+constexpr double TEXT_SHADOW_BLUR = 0.02;
+constexpr double TEXT_SHADOW_ALPHA = 0.2;
 
 }  // namespace
 
@@ -65,6 +59,8 @@ void TimerDisplay::setState(const FaceState& state)
                                  && (state.plant ? state.plant->id : std::string()) == (m_state.plant ? m_state.plant->id : std::string());
     const QString oldLabel = typeLabel();
     const QString oldTime = timeText();
+    if (state.sessions != m_state.sessions)
+        m_finished = isFinished(*state.sessions);
     m_state = state;
     m_plant.update(m_state);
     updateAccessibleText();
@@ -85,16 +81,22 @@ QRect TimerDisplay::readoutDirtyRect(const QString& label, const QString& time) 
     return layoutReadout(faceRect(), label, time).box.adjusted(-margin, -margin, margin, margin).toAlignedRect();
 }
 
+QRectF TimerDisplay::readoutBox() const
+{
+    const QString time = timeText();
+    return time.isEmpty() ? QRectF() : layoutReadout(faceRect(), typeLabel(), time).box;
+}
+
 QString TimerDisplay::typeLabel() const
 {
-    if (isEmptyPlan() || isFinished(*m_state.sessions))
+    if (isEmptyPlan() || m_finished)
         return {};
     return QString::fromStdString(core::capitalizeFirst(m_state.type));
 }
 
 QString TimerDisplay::timeText() const
 {
-    if (isEmptyPlan() || isFinished(*m_state.sessions))
+    if (isEmptyPlan() || m_finished)
         return {};
     return QString::fromStdString(formatTimeLeft(m_state.timeLeft));
 }
@@ -103,7 +105,7 @@ void TimerDisplay::updateAccessibleText()
 {
     if (isEmptyPlan())
         setAccessibleDescription(EMPTY_PLAN_TEXT);
-    else if (isFinished(*m_state.sessions))
+    else if (m_finished)
         setAccessibleDescription(QStringLiteral("Plan complete"));
     else
         setAccessibleDescription((typeLabel() + ' ' + timeText()).trimmed());
@@ -114,13 +116,8 @@ int TimerDisplay::heightForWidth(int width) const
     // A layout may offer more width than the face takes; the face stays a square of at most its
     // maximum width.
     width = qMin(width, maximumWidth());
-    if (isEmptyPlan()) {
-        const QFontMetrics metrics(sync::baseFont(14));
-        return metrics.boundingRect(QRect(0, 0, qMax(1, width), 10'000), Qt::TextWordWrap | Qt::AlignCenter,
-                                    EMPTY_PLAN_TEXT)
-                   .height()
-               + 8;
-    }
+    if (isEmptyPlan())
+        return static_cast<int>(emptyPlanLines(qMax(1, width)).size()) * EMPTY_PLAN_LINE + 8;
     return width;
 }
 
@@ -157,16 +154,39 @@ void TimerDisplay::paintEvent(QPaintEvent* event)
     paintDial(painter, face, exposed);
     const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
     m_plant.paint(painter, face.adjusted(inset, inset, -inset, -inset).toAlignedRect(), exposed);
-    if (!isFinished(*m_state.sessions))
+    if (!m_finished)
         paintReadout(painter, face);
+}
+
+QStringList TimerDisplay::emptyPlanLines(int width) const
+{
+    QTextLayout layout(EMPTY_PLAN_TEXT, sync::baseFont(EMPTY_PLAN_FONT));
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(EMPTY_PLAN_TEXT.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void TimerDisplay::paintEmptyPlan(QPainter& painter)
 {
     const sync::Palette& palette = sync::paletteOf(this);
     painter.setPen(palette.color(ColorRole::MutedForeground));
-    painter.setFont(sync::baseFont(14));
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, EMPTY_PLAN_TEXT);
+    painter.setFont(sync::baseFont(EMPTY_PLAN_FONT));
+    // 14 px type on 20 px lines, the block centred both ways.
+    const QStringList lines = emptyPlanLines(width());
+    const int blockHeight = static_cast<int>(lines.size()) * EMPTY_PLAN_LINE;
+    int y = (height() - blockHeight) / 2;
+    for (const QString& line : lines) {
+        painter.drawText(QRect(0, y, width(), EMPTY_PLAN_LINE), Qt::AlignCenter, line);
+        y += EMPTY_PLAN_LINE;
+    }
 }
 
 void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect& exposed)
@@ -235,14 +255,14 @@ void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
     const ReadoutLayout layout = layoutReadout(face, label, time);
     const qreal radius = w * 0.02;
 
-    paintSoftShadow(painter, layout.box, radius, 3, 0.05);
+    paintBoxShadow(painter, layout.box, radius, SMALL_SHADOW);
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette.color(ColorRole::Muted, 0.4));
     painter.drawRoundedRect(layout.box, radius, radius);
 
     if (!label.isEmpty()) {
         const qreal pillRadius = layout.pill.height() / 2;
-        paintSoftShadow(painter, layout.pill, pillRadius, 3, 0.05);
+        paintBoxShadow(painter, layout.pill, pillRadius, SMALL_SHADOW);
         painter.setBrush(palette.color(ColorRole::Card));
         painter.setPen(QPen(palette.color(ColorRole::Border), 1));
         painter.drawRoundedRect(layout.pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
@@ -251,15 +271,19 @@ void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
         painter.drawText(layout.pill, Qt::AlignCenter, label);
     }
 
-    // The digits' shadow: 0.8 % down, softly blurred, black at 20 %.
-    painter.setFont(sync::monoFont(w * DIGIT_SIZE, QFont::Medium));
-    const qreal drop = w * 0.008;
-    const qreal blur = w * 0.02;
-    for (const auto& [dx, dy, alpha] : {std::tuple{0.0, drop, 0.08}, std::tuple{-blur / 3, drop, 0.05},
-                                        std::tuple{blur / 3, drop, 0.05}, std::tuple{0.0, drop + blur / 3, 0.05}}) {
-        painter.setPen(QColor(0, 0, 0, qRound(255 * alpha)));
-        painter.drawText(layout.time.translated(dx, dy), Qt::AlignCenter, time);
+    // The digits' shadow: 0.8 % down, blurred 2 %, black at 20 %. Blurring costs more than a
+    // tick should, so the picture is kept per size, ratio and text.
+    const QFont digits = sync::monoFont(w * DIGIT_SIZE, QFont::Medium);
+    const qreal blur = w * TEXT_SHADOW_BLUR;
+    const qreal margin = std::ceil(2 * blur);
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(layout.time.width()).arg(w).arg(ratio).arg(time);
+    if (key != m_timeShadowKey) {
+        m_timeShadow = textShadow(time, digits, layout.time.size(), blur, TEXT_SHADOW_ALPHA, ratio, margin);
+        m_timeShadowKey = key;
     }
+    painter.drawPixmap(layout.time.topLeft() + QPointF(-margin, w * TEXT_SHADOW_DROP - margin), m_timeShadow);
+    painter.setFont(digits);
     painter.setPen(palette.color(ColorRole::Foreground));
     painter.drawText(layout.time, Qt::AlignCenter, time);
 }

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] QString typeLabel() const;
     [[nodiscard]] QString timeText() const;
     [[nodiscard]] bool isEmptyPlan() const { return m_state.sessions->empty(); }
+    // Where the readout's box stands, empty when it is hidden.
+    [[nodiscard]] QRectF readoutBox() const;
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -39,6 +41,8 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override;
 
     static const QString EMPTY_PLAN_TEXT;
+    static constexpr int EMPTY_PLAN_FONT = 14;
+    static constexpr int EMPTY_PLAN_LINE = 20;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,14 +58,19 @@ private:
     [[nodiscard]] QRect readoutDirtyRect(const QString& label, const QString& time) const;
     [[nodiscard]] QRectF faceRect() const;
     void paintEmptyPlan(QPainter& painter);
+    // The empty-plan text broken into lines for `width`, each on a line of EMPTY_PLAN_LINE px.
+    [[nodiscard]] QStringList emptyPlanLines(int width) const;
     void paintDial(QPainter& painter, const QRectF& face, const QRect& exposed);
     void paintReadout(QPainter& painter, const QRectF& face);
     void updateAccessibleText();
 
     FaceState m_state;
+    bool m_finished = false;  // worked out once per plan, not on every tick
     PlantProgress m_plant;
     QPixmap m_dialCache;  // ring, disc and ticks, which change only with size and palette
     QString m_dialCacheKey;
+    QPixmap m_timeShadow;  // the time's blurred shadow; a tick with the same text reuses it
+    QString m_timeShadowKey;
 };
 
 }  // namespace budtick::face

@@ -1,8 +1,16 @@
 #include "progress_dots.h"
 
+#include <algorithm>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "face/shadow.h"
 #include "kit/instant_tooltip.h"
 #include "sync/palette.h"
 
@@ -12,9 +20,13 @@ using sync::ColorRole;
 
 namespace {
 
-constexpr int STRIP_PADDING_X = 16;
-constexpr int STRIP_PADDING_Y = 8;
-constexpr int DOT_BOX = 24;  // room for the active dot's scale and shadow
+constexpr int STRIP_HEIGHT = ProgressDots::DOT_SIZE + 2 * ProgressDots::STRIP_PADDING_Y;
+constexpr int BOTTOM_ROOM = 10;  // for the strip's and the active dot's shadows
+constexpr int STEP = ProgressDots::DOT_SIZE + ProgressDots::CONNECTOR_WIDTH;
+constexpr qreal HOVER_REACH = 5;  // the pointer finds a dot a little outside it
+
+// A medium drop shadow under the strip, a large one under the active dot.
+constexpr std::initializer_list<face::BoxShadow> STRIP_SHADOW = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {
@@ -24,14 +36,169 @@ QColor mix(const QColor& a, const QColor& b, double t)
                             static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
+// The dots as a list for assistive technology: one item per shown dot.
+class AccessibleDot final : public QAccessibleInterface {
+public:
+    AccessibleDot(ProgressDots* strip, std::size_t session)
+        : m_strip(strip)
+        , m_session(session)
+    {
+    }
+
+    [[nodiscard]] bool isValid() const override { return m_strip && m_session < m_strip->sessionCount(); }
+    [[nodiscard]] QObject* object() const override { return nullptr; }
+    [[nodiscard]] QWindow* window() const override { return m_strip ? m_strip->window()->windowHandle() : nullptr; }
+    [[nodiscard]] QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_strip); }
+    [[nodiscard]] QAccessibleInterface* child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return m_strip->dotLabel(m_session);
+        if (t == QAccessible::Description)
+            return QString::fromStdString(m_strip->status(m_session));
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = m_strip->dotRect(m_session).toAlignedRect();
+        return QRect(m_strip->mapToGlobal(local.topLeft()), local.size());
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.selected = isValid() && m_strip->status(m_session) == core::session_status::Active;
+        return state;
+    }
+
+private:
+    QPointer<ProgressDots> m_strip;
+    std::size_t m_session;
+};
+
+class AccessibleStrip final : public QAccessibleWidget {
+public:
+    explicit AccessibleStrip(ProgressDots* strip)
+        : QAccessibleWidget(strip, QAccessible::List)
+    {
+    }
+
+    [[nodiscard]] int childCount() const override { return static_cast<int>(strip()->visibleCount()); }
+    [[nodiscard]] QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        const std::size_t first = strip()->firstVisible();
+        const std::size_t session = first + static_cast<std::size_t>(index);
+        // One interface per shown session, kept by Qt's registry; those of dots no longer shown go.
+        for (auto it = m_ids.begin(); it != m_ids.end();) {
+            if (it->first < first || it->first >= first + strip()->visibleCount()) {
+                QAccessible::deleteAccessibleInterface(it->second);
+                it = m_ids.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto& ids = m_ids[session];
+        if (ids == 0 || !QAccessible::accessibleInterface(ids))
+            ids = QAccessible::registerAccessibleInterface(new AccessibleDot(strip(), session));
+        return QAccessible::accessibleInterface(ids);
+    }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            if (this->child(i) == child)
+                return i;
+        }
+        return -1;
+    }
+    [[nodiscard]] QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return QStringLiteral("Plan progress");
+        return QAccessibleWidget::text(t);
+    }
+
+    ~AccessibleStrip() override
+    {
+        // Once the application has gone, Qt's registry deletes what is left itself.
+        if (!QCoreApplication::instance())
+            return;
+        for (const auto& [session, id] : m_ids)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+private:
+    [[nodiscard]] ProgressDots* strip() const { return static_cast<ProgressDots*>(widget()); }
+
+    mutable std::unordered_map<std::size_t, QAccessible::Id> m_ids;
+};
+
+QAccessibleInterface* stripAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("budtick::views::ProgressDots") && object && object->isWidgetType())
+        return new AccessibleStrip(static_cast<ProgressDots*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 ProgressDots::ProgressDots(QWidget* parent)
     : QWidget(parent)
     , m_sessions(std::make_shared<const std::vector<core::Session>>())
+    , m_animation(new QVariantAnimation(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(stripAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName("ProgressDots");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Plan progress"));
+    m_animation->setDuration(LOOK_MS);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_progress = value.toDouble();
+        update();
+    });
+    QObject::connect(m_animation, &QVariantAnimation::finished, this, [this] {
+        m_from.clear();
+        m_progress = 1;
+        update();
+    });
+    hide();
+}
+
+ProgressDots::Look ProgressDots::lookFor(const std::string& status)
+{
+    if (status == core::session_status::Done)
+        return {1, 0};
+    if (status == core::session_status::Active)
+        return {0, 1};
+    return {0, 0};
+}
+
+ProgressDots::Look ProgressDots::lookOf(std::size_t session) const
+{
+    const Look to = lookFor(status(session));
+    const auto from = m_from.find(session);
+    if (from == m_from.end())
+        return to;
+    return {from->second.done + (to.done - from->second.done) * m_progress,
+            from->second.active + (to.active - from->second.active) * m_progress};
 }
 
 void ProgressDots::setSessions(const core::SessionList& sessions)
@@ -39,21 +206,49 @@ void ProgressDots::setSessions(const core::SessionList& sessions)
     // The store hands out a new list for every change of the plan; the same list means no change.
     if (sessions == m_sessions)
         return;
+    const core::SessionList previous = m_sessions;
+    // Where the changing dots stand now, so a quick second change does not jump.
+    std::unordered_map<std::size_t, Look> now;
+    for (const auto& [session, from] : m_from) {
+        if (session < previous->size())
+            now[session] = lookOf(session);
+    }
     m_sessions = sessions;
-    while (m_dots.size() > m_sessions->size()) {
-        delete m_dots.back();
-        m_dots.pop_back();
+
+    // The run of dots follows the first session not done (the last one once all are).
+    const auto open = std::find_if(m_sessions->begin(), m_sessions->end(), [](const core::Session& session) {
+        return session.status != core::session_status::Done;
+    });
+    m_anchor = open == m_sessions->end() ? (m_sessions->empty() ? 0 : m_sessions->size() - 1)
+                                         : static_cast<std::size_t>(open - m_sessions->begin());
+    placeWindow();
+
+    // Only a change of look of a shown dot animates; a new plan, or a strip nobody sees, jumps.
+    m_animation->stop();
+    m_from.clear();
+    m_progress = 1;
+    if (isVisible() && !previous->empty()) {
+        const std::size_t end = std::min(m_first + visibleCount(), previous->size());
+        for (std::size_t i = m_first; i < end; ++i) {
+            const auto moving = now.find(i);
+            const Look from = moving != now.end() ? moving->second : lookFor((*previous)[i].status);
+            const Look to = lookFor(status(i));
+            if (from.done != to.done || from.active != to.active)
+                m_from[i] = from;
+        }
+        if (!m_from.empty()) {
+            m_progress = 0;
+            m_animation->start();
+        }
     }
-    while (m_dots.size() < m_sessions->size()) {
-        auto* dot = new ProgressDot(this);
-        dot->show();
-        m_dots.push_back(dot);
-    }
-    for (std::size_t i = 0; i < m_dots.size(); ++i)
-        m_dots[i]->setSession((*m_sessions)[i]);
     setVisible(!m_sessions->empty());
     updateGeometry();
-    layoutDots();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+    if (m_hovered && *m_hovered >= m_sessions->size())
+        showTooltip(std::nullopt);
     update();
 }
 
@@ -62,45 +257,133 @@ bool ProgressDots::isConnectorFilled(std::size_t connector) const
     return connector + 1 < m_sessions->size() && (*m_sessions)[connector + 1].status == core::session_status::Done;
 }
 
+bool ProgressDots::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
+
 int ProgressDots::maxStripWidth() const
 {
     const QWidget* w = window();
-    return w && w->width() < 480 ? 300 : 400;
+    return w && w != this && w->width() < 480 ? 300 : 400;
 }
 
-int ProgressDots::connectorWidth() const
+std::size_t ProgressDots::capacity() const
 {
-    const int count = static_cast<int>(m_sessions->size());
-    if (count < 2)
-        return CONNECTOR_WIDTH;
-    const int room = qMin(width(), maxStripWidth()) - 2 * STRIP_PADDING_X - count * DOT_SIZE;
-    return qBound(2, room / (count - 1), CONNECTOR_WIDTH);
+    // n dots and n - 1 connectors inside the padding.
+    return static_cast<std::size_t>(std::max(1, (maxStripWidth() - 2 * STRIP_PADDING_X + CONNECTOR_WIDTH) / STEP));
+}
+
+std::size_t ProgressDots::visibleCount() const { return std::min(m_sessions->size(), capacity()); }
+
+void ProgressDots::placeWindow()
+{
+    const std::size_t count = visibleCount();
+    const std::size_t half = count / 2;
+    const std::size_t latest = m_sessions->size() - count;
+    m_first = std::min(m_anchor > half ? m_anchor - half : 0, latest);
 }
 
 QSize ProgressDots::sizeHint() const
 {
-    const int count = static_cast<int>(m_sessions->size());
-    const int row = count * DOT_SIZE + qMax(0, count - 1) * CONNECTOR_WIDTH;
-    return {qMin(row + 2 * STRIP_PADDING_X, maxStripWidth()), DOT_SIZE + 2 * STRIP_PADDING_Y + 12};
+    const int count = static_cast<int>(visibleCount());
+    const int row = count * DOT_SIZE + std::max(0, count - 1) * CONNECTOR_WIDTH;
+    return {row + 2 * STRIP_PADDING_X, TOOLTIP_ROOM + STRIP_HEIGHT + BOTTOM_ROOM};
 }
 
-void ProgressDots::resizeEvent(QResizeEvent* event)
+QSize ProgressDots::minimumSizeHint() const { return sizeHint(); }
+
+QRectF ProgressDots::stripRect() const
 {
-    base::resizeEvent(event);
-    layoutDots();
+    const qreal width = sizeHint().width();
+    return {(this->width() - width) / 2, static_cast<qreal>(TOOLTIP_ROOM), width, static_cast<qreal>(STRIP_HEIGHT)};
 }
 
-void ProgressDots::layoutDots()
+QRectF ProgressDots::dotRect(std::size_t session) const
 {
-    const int count = static_cast<int>(m_dots.size());
-    const int gap = connectorWidth();
-    const int row = count * DOT_SIZE + qMax(0, count - 1) * gap;
-    int x = (width() - row) / 2;
-    const int centreY = height() / 2;
-    for (ProgressDot* dot : m_dots) {
-        dot->setGeometry(x + DOT_SIZE / 2 - DOT_BOX / 2, centreY - DOT_BOX / 2, DOT_BOX, DOT_BOX);
-        x += DOT_SIZE + gap;
+    const QRectF strip = stripRect();
+    const auto slot = static_cast<qreal>(session) - static_cast<qreal>(m_first);
+    return {strip.left() + STRIP_PADDING_X + slot * STEP, strip.top() + STRIP_PADDING_Y, static_cast<qreal>(DOT_SIZE),
+            static_cast<qreal>(DOT_SIZE)};
+}
+
+std::optional<std::size_t> ProgressDots::dotAt(const QPoint& position) const
+{
+    const std::size_t count = visibleCount();
+    for (std::size_t i = m_first; i < m_first + count; ++i) {
+        if (dotRect(i).adjusted(-HOVER_REACH, -HOVER_REACH, HOVER_REACH, HOVER_REACH).contains(position))
+            return i;
     }
+    return std::nullopt;
+}
+
+QString ProgressDots::dotLabel(std::size_t session) const
+{
+    return session < m_sessions->size() ? QString::fromStdString(core::capitalizeFirst((*m_sessions)[session].type))
+                                         : QString();
+}
+
+void ProgressDots::showTooltip(std::optional<std::size_t> session)
+{
+    if (session == m_hovered)
+        return;
+    m_hovered = session;
+    if (session) {
+        if (InstantTooltip* tooltip = InstantTooltip::of(this))
+            tooltip->showFor(this, dotLabel(*session), dotRect(*session).toAlignedRect());
+    } else if (InstantTooltip* tooltip = InstantTooltip::find(this)) {
+        tooltip->hideFor(this);
+    }
+}
+
+void ProgressDots::mouseMoveEvent(QMouseEvent* event)
+{
+    showTooltip(dotAt(event->position().toPoint()));
+    base::mouseMoveEvent(event);
+}
+
+void ProgressDots::mousePressEvent(QMouseEvent* event)
+{
+    showTooltip(std::nullopt);
+    base::mousePressEvent(event);
+}
+
+void ProgressDots::leaveEvent(QEvent* event)
+{
+    showTooltip(std::nullopt);
+    base::leaveEvent(event);
+}
+
+void ProgressDots::hideEvent(QHideEvent* event)
+{
+    showTooltip(std::nullopt);
+    base::hideEvent(event);
+}
+
+bool ProgressDots::event(QEvent* event)
+{
+    // The strip's width limit follows the window's width.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        QWidget* w = window();
+        if (w != m_watchedWindow) {
+            if (m_watchedWindow)
+                m_watchedWindow->removeEventFilter(this);
+            m_watchedWindow = w != this ? w : nullptr;
+            if (m_watchedWindow)
+                m_watchedWindow->installEventFilter(this);
+        }
+    }
+    return base::event(event);
+}
+
+bool ProgressDots::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize) {
+        const std::size_t before = visibleCount();
+        placeWindow();
+        if (visibleCount() != before) {
+            updateGeometry();
+            update();
+        }
+    }
+    return base::eventFilter(watched, event);
 }
 
 void ProgressDots::paintEvent(QPaintEvent*)
@@ -111,118 +394,59 @@ void ProgressDots::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const int count = static_cast<int>(m_sessions->size());
-    const int gap = connectorWidth();
-    const int row = count * DOT_SIZE + (count - 1) * gap;
-    const qreal stripWidth = row + 2 * STRIP_PADDING_X;
-    const qreal stripHeight = DOT_SIZE + 2 * STRIP_PADDING_Y;
-    const QRectF strip((width() - stripWidth) / 2, (height() - stripHeight) / 2, stripWidth, stripHeight);
-
-    // A medium drop shadow under the strip.
+    const QRectF strip = stripRect();
+    const qreal radius = strip.height() / 2;
+    face::paintBoxShadow(painter, strip, radius, STRIP_SHADOW);
     painter.setPen(Qt::NoPen);
-    for (int layer = 1; layer <= 3; ++layer) {
-        painter.setBrush(QColor(0, 0, 0, 10));
-        painter.drawRoundedRect(strip.adjusted(-layer, -layer + 2, layer, layer + 2), stripHeight / 2 + layer,
-                                stripHeight / 2 + layer);
-    }
     painter.setBrush(palette.color(ColorRole::Muted, 0.4));
-    painter.drawRoundedRect(strip, stripHeight / 2, stripHeight / 2);
+    painter.drawRoundedRect(strip, radius, radius);
 
-    // Connectors, beneath the dots.
-    qreal x = (width() - row) / 2.0 + DOT_SIZE;
-    const qreal y = height() / 2.0 - CONNECTOR_HEIGHT / 2.0;
-    for (int i = 0; i + 1 < count; ++i) {
-        painter.setBrush(palette.color(isConnectorFilled(static_cast<std::size_t>(i)) ? ColorRole::Primary : ColorRole::Border));
-        painter.drawRect(QRectF(x, y, gap, CONNECTOR_HEIGHT));
-        x += gap + DOT_SIZE;
-    }
+    const std::size_t count = visibleCount();
+    const std::size_t last = m_first + count - 1;
+    const qreal y = strip.center().y() - CONNECTOR_HEIGHT / 2.0;
+    // Connectors, beneath the dots; more of the plan on either side shows as a connector that
+    // runs out into the strip's padding.
+    const auto connector = [&](std::size_t index, qreal left, qreal width) {
+        painter.setBrush(palette.color(isConnectorFilled(index) ? ColorRole::Primary : ColorRole::Border));
+        painter.drawRect(QRectF(left, y, width, CONNECTOR_HEIGHT));
+    };
+    for (std::size_t i = m_first; i < last; ++i)
+        connector(i, dotRect(i).right(), CONNECTOR_WIDTH);
+    const qreal stub = STRIP_PADDING_X - radius / 2;
+    if (m_first > 0)
+        connector(m_first - 1, dotRect(m_first).left() - stub, stub);
+    if (last + 1 < m_sessions->size())
+        connector(last, dotRect(last).right(), stub);
+
+    for (std::size_t i = m_first; i <= last; ++i)
+        paintDot(painter, i);
 }
 
-ProgressDot::ProgressDot(QWidget* parent)
-    : QWidget(parent)
-    , m_animation(new QVariantAnimation(this))
-{
-    m_animation->setDuration(300);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    m_animation->setEasingCurve(QEasingCurve::InOutQuad);
-    QObject::connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_progress = value.toDouble();
-        update();
-    });
-}
-
-ProgressDot::Look ProgressDot::lookFor(const std::string& status)
-{
-    if (status == core::session_status::Done)
-        return {1, 0};
-    if (status == core::session_status::Active)
-        return {0, 1};
-    return {0, 0};
-}
-
-void ProgressDot::setSession(const core::Session& session)
-{
-    const QString label = QString::fromStdString(core::capitalizeFirst(session.type));
-    if (label != m_label) {
-        m_label = label;
-        setInstantTooltip(this, label);
-    }
-    if (session.status == m_status)
-        return;
-    const bool first = m_status.empty();
-    // Start from wherever the look stands now, so a quick second change does not jump.
-    const Look current{m_from.done + (m_to.done - m_from.done) * m_progress,
-                       m_from.active + (m_to.active - m_from.active) * m_progress};
-    m_status = session.status;
-    m_from = first ? lookFor(m_status) : current;
-    m_to = lookFor(m_status);
-    m_animation->stop();
-    if (first || !isVisible()) {
-        m_progress = 1;
-        update();
-    } else {
-        m_progress = 0;
-        m_animation->start();
-    }
-}
-
-QSize ProgressDot::sizeHint() const { return {DOT_BOX, DOT_BOX}; }
-
-void ProgressDot::paintEvent(QPaintEvent*)
+void ProgressDots::paintDot(QPainter& painter, std::size_t session) const
 {
     const sync::Palette& palette = sync::paletteOf(this);
-    const double done = m_from.done + (m_to.done - m_from.done) * m_progress;
-    const double active = m_from.active + (m_to.active - m_from.active) * m_progress;
+    const Look look = lookOf(session);
+    const QPointF centre = dotRect(session).center();
+    const qreal r = DOT_SIZE / 2.0 * (1 + 0.1 * look.active);
+    const QRectF dot(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
 
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    const qreal scale = 1 + 0.1 * active;
-    painter.scale(scale, scale);
-    const qreal r = ProgressDots::DOT_SIZE / 2.0;
-
-    if (active > 0) {
-        // A large soft shadow under the active dot.
-        painter.setPen(Qt::NoPen);
-        for (int layer = 3; layer >= 1; --layer) {
-            painter.setBrush(QColor(0, 0, 0, qRound(14 * active / layer)));
-            painter.drawEllipse(QPointF(0, 1.5), r + layer, r + layer);
-        }
+    if (look.active > 0) {
+        const double a = look.active;
+        face::paintBoxShadow(painter, dot, r, {{4, 8, -2, 0.12 * a}, {2, 4, -2, 0.1 * a}});
     }
-    const QColor upcoming = palette.color(ColorRole::Muted);
-    const QColor fill = mix(mix(upcoming, palette.color(ColorRole::Background), active), palette.color(ColorRole::Primary), done);
-    painter.setBrush(fill);
+    const QColor fill = mix(mix(palette.color(ColorRole::Muted), palette.color(ColorRole::Background), look.active),
+                            palette.color(ColorRole::Primary), look.done);
     QColor border = palette.color(ColorRole::Border);
-    border.setAlphaF(static_cast<float>(1 - done));
+    border.setAlphaF(static_cast<float>(1 - look.done));
+    painter.setBrush(fill);
     painter.setPen(QPen(border, 1));
-    painter.drawEllipse(QPointF(0, 0), r - 0.5, r - 0.5);
-    if (active > 0) {
+    painter.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (look.active > 0) {
         QColor ring = palette.color(ColorRole::Foreground);
-        ring.setAlphaF(static_cast<float>(active));
+        ring.setAlphaF(static_cast<float>(look.active));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(ring, 1));
-        painter.drawEllipse(QPointF(0, 0), r + 0.5, r + 0.5);
+        painter.drawEllipse(dot.adjusted(-0.5, -0.5, 0.5, 0.5));
     }
 }
 

@@ -16,21 +16,15 @@ namespace budtick::views {
 using sync::ColorRole;
 
 NavItem::NavItem(const QString& label, const QString& iconName, std::string path, QWidget* parent)
-    : QAbstractButton(parent)
+    : base(parent)
     , m_iconName(iconName)
     , m_path(std::move(path))
-    , m_hoverAnimation(new QVariantAnimation(this))
     , m_pulse(new QVariantAnimation(this))
 {
     setObjectName(label);
-    setAccessibleName(label);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(SIZE, SIZE);
-    m_hoverAnimation->setDuration(300);
-    QObject::connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_hover = value.toDouble();
-        update();
-    });
+    setLabel(label);
+    setFixedSize(sizeHint());
+    setHoverDuration(HOVER_MS);
     // The update dot dips to half opacity and back every two seconds.
     m_pulse->setDuration(2000);
     m_pulse->setStartValue(1.0);
@@ -47,7 +41,24 @@ void NavItem::setActive(bool active)
 {
     m_active = active;
     setCursor(active ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    updateFocusRing();
     update();
+}
+
+QRectF NavItem::square() const
+{
+    return {static_cast<qreal>(GROWTH_ROOM), static_cast<qreal>(GROWTH_ROOM), static_cast<qreal>(SIZE),
+            static_cast<qreal>(SIZE)};
+}
+
+qreal NavItem::outlineRadius() const { return sync::radius::Medium; }
+
+void NavItem::changeEvent(QEvent* event)
+{
+    base::changeEvent(event);
+    // The base gives every enabled control the hand pointer; the active item keeps the arrow.
+    if (event->type() == QEvent::EnabledChange && m_active)
+        setCursor(Qt::ArrowCursor);
 }
 
 void NavItem::setShowsDot(bool shows)
@@ -62,33 +73,13 @@ void NavItem::setShowsDot(bool shows)
     update();
 }
 
-void NavItem::animateHover(double to)
-{
-    m_hoverAnimation->stop();
-    m_hoverAnimation->setStartValue(m_hover);
-    m_hoverAnimation->setEndValue(to);
-    m_hoverAnimation->start();
-}
-
-void NavItem::enterEvent(QEnterEvent* event)
-{
-    base::enterEvent(event);
-    animateHover(1);
-}
-
-void NavItem::leaveEvent(QEvent* event)
-{
-    base::leaveEvent(event);
-    animateHover(0);
-}
-
 void NavItem::paintEvent(QPaintEvent*)
 {
     const sync::Palette& palette = sync::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const double hover = m_active ? 0 : m_hover;
+    const QRectF box = square();
+    const double hover = m_active ? 0 : hoverProgress();
 
     painter.save();
     painter.translate(box.center());
@@ -108,15 +99,10 @@ void NavItem::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF(box.center().x() - 9, box.center().y() - 9), icon);
     painter.restore();
 
-    if (hasFocus()) {
-        painter.setPen(QPen(palette.color(ColorRole::Ring, 0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box, sync::radius::Medium, sync::radius::Medium);
-    }
     if (m_showsDot) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette.color(ColorRole::Primary, m_dotOpacity));
-        painter.drawEllipse(QRectF(width() - 4 - 6, 4, 6, 6));
+        painter.drawEllipse(QRectF(box.right() - 4 - 6, box.top() + 4, 6, 6));
     }
 }
 
@@ -128,8 +114,10 @@ SideNav::SideNav(Router& router, QWidget* parent)
     setObjectName("SideNav");
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 9, 8);  // the extra pixel on the right is the border line
-    column->setSpacing(16);
+    // 8 px around the squares; the extra pixel on the right is the border line.
+    const int pad = 8 - NavItem::GROWTH_ROOM;
+    column->setContentsMargins(pad, pad, pad + 1, pad);
+    column->setSpacing(16 - 2 * NavItem::GROWTH_ROOM);  // 16 px between the squares
     m_items.push_back(new NavItem(QStringLiteral("Focus"), QStringLiteral("alarm-clock"), "/", this));
     m_items.push_back(new NavItem(QStringLiteral("Settings"), QStringLiteral("gear"), "/settings", this));
     for (NavItem* item : m_items) {

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractButton>
 #include <QWidget>
+
+#include "kit/painted_button.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -14,13 +15,16 @@ namespace budtick::views {
 class Router;
 
 // One navigation item: a 32 px rounded square with its icon; filled with the accent colour
-// while its page is shown, growing a little under the pointer otherwise.
-class NavItem final : public QAbstractButton {
+// while its page is shown, growing a little under the pointer otherwise. The widget is a pixel
+// larger on every side than the square, for that growth.
+class NavItem final : public PaintedButton {
     Q_OBJECT
 
 public:
-    using base = QAbstractButton;
+    using base = PaintedButton;
     static constexpr int SIZE = 32;
+    static constexpr int GROWTH_ROOM = 1;
+    static constexpr int HOVER_MS = 300;
 
     NavItem(const QString& label, const QString& iconName, std::string path, QWidget* parent = nullptr);
 
@@ -30,23 +34,24 @@ public:
     void setShowsDot(bool shows);
     [[nodiscard]] bool showsDot() const { return m_showsDot; }
 
-    [[nodiscard]] QSize sizeHint() const override { return {SIZE, SIZE}; }
+    [[nodiscard]] QSize sizeHint() const override { return {SIZE + 2 * GROWTH_ROOM, SIZE + 2 * GROWTH_ROOM}; }
+    // The 32 px square, in the item's coordinates.
+    [[nodiscard]] QRectF square() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    [[nodiscard]] qreal outlineRadius() const override;
+    // The active item is filled with --primary: its ring stands off the fill.
+    [[nodiscard]] bool isFocusRingGapped() const override { return m_active; }
+    [[nodiscard]] int outlineInset() const override { return GROWTH_ROOM; }
 
 private:
-    void animateHover(double to);
-
     QString m_iconName;
     std::string m_path;
     bool m_active = false;
     bool m_showsDot = false;
-    double m_hover = 0;      // 0 to 1
     double m_dotOpacity = 1;
-    QVariantAnimation* m_hoverAnimation;
     QVariantAnimation* m_pulse;
 };
 

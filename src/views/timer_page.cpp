@@ -154,7 +154,7 @@ void TimerPage::refresh()
     state.plant = stores.settings.plant();
     state.sessionLength = stores.timer.sessionLength();
     state.activeSessionIndex = stores.sessions.activeSessionIndex();
-    state.status = std::string(core::toString(stores.timer.status()));
+    state.status = stores.timer.status();
     state.sessions = stores.sessions.sessions();
     m_display->setState(state);
 }

@@ -1,5 +1,8 @@
 #include "face/plant_progress.h"
 
+#include <cmath>
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include "face/time_text.h"
@@ -63,7 +66,7 @@ TEST(plant_progress_test, places_the_plant_at_the_plans_point_for_either_plant)
         f.state.activeSessionIndex = 2;
         f.state.sessionLength = 1500;
         f.state.timeLeft = 900;
-        f.state.status = "paused";
+        f.state.status = core::TimerStatus::Paused;
         f.show();
         EXPECT_NEAR(f.player().currentFrame(), c.frame, 0.005) << c.plant.id;
         EXPECT_FALSE(f.player().isPlaying());
@@ -83,7 +86,7 @@ TEST(plant_progress_test, one_session_grows_to_the_end_without_reseeking_on_tick
     f.show();
     EXPECT_EQ(f.player().currentFrame(), 0);
 
-    f.state.status = "running";
+    f.state.status = core::TimerStatus::Running;
     f.show();
     const int seeks = f.log->seeks;
     f.runSeconds(300, 300);
@@ -92,16 +95,16 @@ TEST(plant_progress_test, one_session_grows_to_the_end_without_reseeking_on_tick
     EXPECT_EQ(f.log->loads, 1) << "ticks must not reload";
 
     // Pause and resume: no jump.
-    f.state.status = "paused";
+    f.state.status = core::TimerStatus::Paused;
     f.show();
     f.log->clockSeconds += 60;
-    f.state.status = "running";
+    f.state.status = core::TimerStatus::Running;
     f.show();
     EXPECT_NEAR(f.player().currentFrame(), 51, 1e-6);
 
     f.state.sessions = planOf({10}, -1);
     f.state.activeSessionIndex.reset();
-    f.state.status = "idle";
+    f.state.status = core::TimerStatus::Idle;
     f.state.timeLeft = f.state.sessionLength = 0;
     f.show();
     EXPECT_EQ(f.log->calls.back(), "goToAndPlay:102.000000");
@@ -117,14 +120,14 @@ TEST(plant_progress_test, skipping_jumps_to_the_next_stretch_and_waits)
     f.state.sessions = planOf({10, 10}, 0);
     f.state.activeSessionIndex = 0;
     f.state.sessionLength = f.state.timeLeft = 600;
-    f.state.status = "running";
+    f.state.status = core::TimerStatus::Running;
     f.show();
     f.runSeconds(60, 60);
 
     f.state.sessions = planOf({10, 10}, 1);
     f.state.activeSessionIndex = 1;
     f.state.timeLeft = 600;
-    f.state.status = "idle";
+    f.state.status = core::TimerStatus::Idle;
     f.show();
     EXPECT_NEAR(f.player().currentFrame(), 51, 1e-9);
     f.log->clockSeconds += 30;
@@ -132,7 +135,7 @@ TEST(plant_progress_test, skipping_jumps_to_the_next_stretch_and_waits)
     EXPECT_FALSE(f.player().isPlaying());
 
     // Auto-play: the new stretch stands still for one tick, then grows on.
-    f.state.status = "running";
+    f.state.status = core::TimerStatus::Running;
     f.state.sessions = planOf({10, 10}, 1);  // the store writes a new list at the boundary
     f.show();
     EXPECT_FALSE(f.player().isPlaying());
@@ -164,6 +167,39 @@ TEST(plant_progress_test, odd_states_and_plant_swaps)
     f.state.sessions = planOf({}, 0);
     f.show();
     EXPECT_FALSE(f.layer.isShown());
+}
+
+TEST(plant_progress_test, huge_stored_values_keep_the_plant_on_its_growth)
+{
+    static_assert(std::is_same_v<decltype(FaceState::status), core::TimerStatus>, "the face reads the store's status");
+    struct Case {
+        const char* what;
+        std::vector<double> minutes;
+        double timeLeft;
+        double frame;  // where the second session's stretch of 102 frames puts the plant
+    };
+    const Case cases[] = {
+        {"durations whose seconds overflow, 600 s before the end", {1e308, 1e308}, 600, 102},
+        {"a time left of 1e19 s in a 10 minute session", {10, 10}, 1e19, 51},
+        {"a time left below zero", {10, 10}, -1e19, 102},
+        {"a time left that is not a number", {10, 10}, std::nan(""), 51},
+        {"a tiny session after a huge one", {1e300, 0.1}, 6, 102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.state.plant = PEACE_LILY;
+        f.state.sessions = planOf(c.minutes, 1);
+        f.state.activeSessionIndex = 1;
+        f.state.sessionLength = c.minutes[1] * 60;
+        f.state.timeLeft = c.timeLeft;
+        f.state.status = core::TimerStatus::Running;
+        f.show();
+        EXPECT_TRUE(std::isfinite(f.player().currentFrame()));
+        EXPECT_NEAR(f.player().currentFrame(), c.frame, 1e-6);
+        EXPECT_TRUE(std::isfinite(f.player().speed()));
+        EXPECT_GE(f.player().speed(), 0);
+    }
 }
 
 struct TimeCase {

@@ -1,5 +1,7 @@
 #include "face/timer_display.h"
 
+#include <cmath>
+
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -104,7 +106,7 @@ TEST(timer_display_test, redraws_keep_the_plant_player)
     state.plant = core::PlantAnimation{"peace-lily", "Peace Lily", core::emptyAnimationDocument(), 102};
     state.timeLeft = state.sessionLength = 1500;
     state.activeSessionIndex = 0;
-    state.status = "running";
+    state.status = core::TimerStatus::Running;
     f.display.setState(state);
     for (int tick = 1; tick <= 5; ++tick) {
         state.timeLeft = 1500 - tick;
@@ -113,6 +115,128 @@ TEST(timer_display_test, redraws_keep_the_plant_player)
     }
     EXPECT_EQ(f.log->loads, 1);
     EXPECT_EQ(f.log->seeks, 2) << "only the first drawing seeks (state and index checks)";
+}
+
+
+// The colour of `over` at `opacity` on an opaque `under`.
+QColor over(QColor under, QColor top, double opacity)
+{
+    const auto mix = [opacity](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * opacity)); };
+    return QColor(mix(under.red(), top.red()), mix(under.green(), top.green()), mix(under.blue(), top.blue()));
+}
+
+FaceState runningState(double timeLeft)
+{
+    FaceState state;
+    state.sessions = plan({"active", "upcoming"});
+    state.activeSessionIndex = 0;
+    state.timeLeft = timeLeft;
+    state.sessionLength = 1500;
+    return state;
+}
+
+TEST(timer_display_test, the_readout_box_shows_its_translucent_fill_over_the_disc_and_its_shadow_only_outside)
+{
+    for (const sync::Palette& palette : sync::palettes()) {
+        SCOPED_TRACE(palette.name());
+        DisplayFixture f;
+        sync::applyPalette(&f.display, palette.name());
+        f.display.setState(runningState(1500));
+        const QImage image = f.grab();
+        const QRectF box = f.display.readoutBox();
+        ASSERT_FALSE(box.isEmpty());
+        const QColor expected = over(palette.color(ColorRole::Card), palette.color(ColorRole::Muted), 0.4);
+        // The left padding beside the digits and the top padding beside the pill.
+        for (const QPointF plain : {QPointF(box.left() + 10, box.center().y()), QPointF(box.left() + 8, box.top() + 6),
+                                    QPointF(box.right() - 8, box.bottom() - 6)}) {
+            const QColor seen = image.pixelColor(plain.toPoint());
+            EXPECT_TRUE(near(seen, expected)) << "at " << plain.x() << "," << plain.y() << ": " << seen.name().toStdString()
+                                              << " instead of " << expected.name().toStdString();
+        }
+        // The shadow still darkens the disc just below the box (where black at 10 % shows at all).
+        const QColor below = image.pixelColor(QPointF(box.center().x(), box.bottom() + 2).toPoint());
+        if (palette.color(ColorRole::Card).lightness() > 128) {
+            EXPECT_LT(below.lightness(), palette.color(ColorRole::Card).lightness()) << below.name().toStdString();
+        }
+    }
+    const QColor defaultLight = over(sync::findPalette("default")->color(ColorRole::Card),
+                                     sync::findPalette("default")->color(ColorRole::Muted), 0.4);
+    EXPECT_TRUE(near(defaultLight, QColor(247, 243, 233))) << defaultLight.name().toStdString();
+}
+
+// How much darker than `plain` the pixel is, summed over the channels.
+int darkening(const QImage& image, int x, int y, QColor plain)
+{
+    const QColor c = image.pixelColor(x, y);
+    return std::max(0, plain.red() - c.red()) + std::max(0, plain.green() - c.green()) + std::max(0, plain.blue() - c.blue());
+}
+
+TEST(timer_display_test, the_time_casts_a_soft_shadow_that_fades_with_distance)
+{
+    DisplayFixture f;
+    sync::applyPalette(&f.display, "default");
+    f.display.setState(runningState(11 * 60 + 11));  // "11:11": upright strokes with plain box below
+    const QImage image = f.grab();
+    const sync::Palette& palette = *sync::findPalette("default");
+    const QColor plain = over(palette.color(ColorRole::Card), palette.color(ColorRole::Muted), 0.4);
+    const QColor ink = palette.color(ColorRole::Foreground);
+    const QRectF box = f.display.readoutBox();
+
+    // The column through the thickest part of the text, and the lowest row of ink in it.
+    int bestX = -1;
+    int bottom = -1;
+    int bestCount = 0;
+    for (int x = static_cast<int>(box.left()); x < static_cast<int>(box.right()); ++x) {
+        int count = 0;
+        int lowest = -1;
+        for (int y = static_cast<int>(box.top()); y < static_cast<int>(box.bottom()); ++y) {
+            if (near(image.pixelColor(x, y), ink, 40)) {
+                ++count;
+                lowest = y;
+            }
+        }
+        if (count > bestCount) {
+            bestCount = count;
+            bestX = x;
+            bottom = lowest;
+        }
+    }
+    ASSERT_GT(bestCount, 20) << "the digits are drawn";
+    // W = 400: 3.2 px down, blurred 8 px. Below the stroke the shade falls off smoothly and is still
+    // there a whole blur radius away; hard offset copies stop after a few pixels.
+    std::vector<int> shade;
+    for (int dy = 2; dy <= 9; ++dy)
+        shade.push_back(darkening(image, bestX, bottom + dy, plain));
+    for (std::size_t i = 1; i < shade.size(); ++i)
+        EXPECT_LE(shade[i], shade[i - 1] + 1) << "fades with distance at " << i;
+    EXPECT_GT(shade.front(), 6);
+    EXPECT_GT(shade.back(), 0) << "a blur of 2 % reaches 8 px below the stroke";
+    EXPECT_EQ(darkening(image, bestX, bottom + 20, plain), 0);
+}
+
+TEST(timer_display_test, the_empty_plan_text_sits_on_20_px_lines)
+{
+    DisplayFixture f;
+    sync::applyPalette(&f.display, "default");
+    f.display.setState(FaceState{});
+    f.display.resize(200, f.display.heightForWidth(200));
+    const QImage image = f.grab();
+    const QColor background = image.pixelColor(0, 0);
+    // The first row of each line of text: rows with ink after a blank row.
+    std::vector<int> lineTops;
+    bool previousBlank = true;
+    for (int y = 0; y < image.height(); ++y) {
+        bool blank = true;
+        for (int x = 0; x < image.width() && blank; ++x)
+            blank = near(image.pixelColor(x, y), background, 30);
+        if (!blank && previousBlank)
+            lineTops.push_back(y);
+        previousBlank = blank;
+    }
+    ASSERT_GE(lineTops.size(), 3u) << "the text wraps at 200 px";
+    EXPECT_EQ(f.display.heightForWidth(200), static_cast<int>(lineTops.size()) * 20 + 8);
+    for (std::size_t i = 1; i < lineTops.size(); ++i)
+        EXPECT_NEAR(lineTops[i] - lineTops[i - 1], 20, 1) << "line " << i;
 }
 
 }  // namespace

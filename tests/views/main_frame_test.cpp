@@ -1,11 +1,18 @@
 #include "views/main_frame.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
 #include "fake_player.h"
 #include "store_fixture.h"
 #include "sync/theme.h"
+#include "kit/focus_ring.h"
+#include "kit/icon_button.h"
+#include "kit/primary_button.h"
+#include "kit/switch.h"
+#include "sync/palette.h"
 #include "views/router.h"
 #include "views/side_nav.h"
 #include "views/timer_page.h"
@@ -66,6 +73,116 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     EXPECT_TRUE(settings->showsDot());
     EXPECT_EQ(focus->accessibleName(), "Focus");
     EXPECT_EQ(settings->accessibleName(), "Settings");
+}
+
+
+struct FrameFixture {
+    testing::StoreFixture store;
+    core::Stores& stores = store.open();
+    sync::ThemeProvider theme{&store.storage, store.events};
+    std::shared_ptr<testing::FakePlayer::Log> log = std::make_shared<testing::FakePlayer::Log>();
+    Router router;
+    std::unique_ptr<MainFrame> frame;
+
+    FrameFixture()
+    {
+        store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+        frame = std::make_unique<MainFrame>(ViewContext{stores, theme, [this](const core::AnimationDocument&) {
+                                                            return std::make_unique<testing::FakePlayer>(144, 6, log);
+                                                        }},
+                                            router);
+        frame->resize(700, 760);
+        frame->show();
+        frame->activateWindow();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QImage grab() const { return frame->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+int difference(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_every_theme)
+{
+    FrameFixture f;
+    auto* page = qobject_cast<TimerPage*>(f.frame->page());
+    ASSERT_NE(page, nullptr);
+    const std::vector<PaintedButton*> controls{f.frame->sideNav()->items()[0],  // active: filled with --primary
+                                              f.frame->sideNav()->items()[1],
+                                              page->soundBar()->resetButton(),
+                                              page->soundBar()->muteButton(),
+                                              page->soundBar()->autoplaySwitch(),
+                                              page->controls()->restartButton(),
+                                              page->controls()->playPauseButton(),
+                                              page->controls()->skipButton()};
+    for (const sync::Palette& palette : sync::palettes()) {
+        sync::applyPalette(f.frame.get(), palette.name());
+        for (PaintedButton* control : controls) {
+            SCOPED_TRACE(palette.name() + " " + control->accessibleName().toStdString());
+            f.frame->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            const QImage without = f.grab();
+            control->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(control->isFocusVisible());
+            const QImage with = f.grab();
+
+            // The middle of the ring's band, on each side of the control.
+            const FocusRing* ring = control->focusRing();
+            ASSERT_NE(ring, nullptr);
+            const QRect box = ring->geometry().translated(ring->parentWidget()->mapTo(f.frame.get(), QPoint(0, 0)));
+            const int band = FocusRing::WIDTH / 2;
+            const QPoint sides[] = {{box.center().x(), box.top() + band}, {box.center().x(), box.bottom() - band},
+                                    {box.left() + band, box.center().y()}, {box.right() - band, box.center().y()}};
+            for (const QPoint& side : sides) {
+                EXPECT_GE(difference(with.pixelColor(side), without.pixelColor(side)), 30)
+                    << "at " << side.x() << "," << side.y();
+            }
+            if (ring->isGapped()) {
+                // Between the ring and the fill the background shows through.
+                const QPoint gap(box.center().x(), box.top() + FocusRing::WIDTH + FocusRing::GAP / 2);
+                EXPECT_LE(difference(with.pixelColor(gap), without.pixelColor(gap)), 3);
+            }
+        }
+    }
+}
+
+TEST(main_frame_test, rail_items_are_32_px_squares_and_their_accessible_press_navigates)
+{
+    FrameFixture f;
+    NavItem* focus = f.frame->sideNav()->items()[0];
+    NavItem* settings = f.frame->sideNav()->items()[1];
+    const QColor primary = sync::paletteOf(focus).color(sync::ColorRole::Primary);
+    const QImage image = focus->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int middle = image.height() / 2;
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (difference(image.pixelColor(x, middle), primary) <= 6) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    EXPECT_EQ(last - first + 1, NavItem::SIZE) << "the active square";
+    EXPECT_EQ(settings->mapTo(f.frame.get(), settings->square().topLeft().toPoint()).y()
+                  - focus->mapTo(f.frame.get(), focus->square().bottomLeft().toPoint()).y(),
+              16)
+        << "16 px between the squares";
+
+    for (NavItem* item : {settings, focus}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        for (const QString& action : accessible->actionInterface()->actionNames()) {
+            accessible->actionInterface()->doAction(action);
+            EXPECT_TRUE(item->isActive()) << action.toStdString();
+            EXPECT_EQ(f.router.path(), item->path());
+        }
+    }
 }
 
 }  // namespace

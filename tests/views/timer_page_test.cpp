@@ -1,23 +1,44 @@
 #include "views/timer_page.h"
 
+#include <cmath>
+#include <functional>
+
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include "face/timer_display.h"
 #include "fake_player.h"
 #include "kit/icon_button.h"
+#include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
 #include "store_fixture.h"
+#include "sync/palette.h"
 #include "sync/theme.h"
 #include "views/progress_dots.h"
 
 namespace budtick::views {
 namespace {
 
+// The stores, opened over a "sessions" entry left by an earlier run when one is given.
+core::Stores& openStores(testing::StoreFixture& store, const std::string& storedSessions)
+{
+    if (!storedSessions.empty())
+        (void)store.storage.write("sessions", storedSessions);
+    return store.open();
+}
+
 struct PageFixture {
+    explicit PageFixture(const std::string& storedSessions = {})
+        : stores(openStores(store, storedSessions))
+    {
+    }
+
     testing::StoreFixture store;
-    core::Stores& stores = store.open();
+    core::Stores& stores;
     std::shared_ptr<testing::FakePlayer::Log> playerLog = std::make_shared<testing::FakePlayer::Log>();
     sync::ThemeProvider theme{&store.storage, store.events};
     std::unique_ptr<TimerPage> page;
@@ -45,8 +66,9 @@ struct PageFixture {
     std::vector<std::string> dotStatuses() const
     {
         std::vector<std::string> statuses;
-        for (const ProgressDot* dot : page->progressDots()->dots())
-            statuses.push_back(dot->status());
+        const ProgressDots* dots = page->progressDots();
+        for (std::size_t i = 0; i < dots->sessionCount(); ++i)
+            statuses.push_back(dots->status(i));
         return statuses;
     }
     std::string faceText() const
@@ -176,6 +198,255 @@ TEST(timer_page_test, sound_bar_toggles_flip_the_stores_and_controls_are_named)
     for (QWidget* control : std::initializer_list<QWidget*>{bar->resetButton(), bar->muteButton(), bar->autoplaySwitch(),
                                                             f.page->controls()->playPauseButton()})
         EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << control->accessibleName().toStdString();
+}
+
+
+core::SessionList planWithActive(std::size_t count, std::size_t active)
+{
+    std::vector<core::Session> sessions(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        sessions[i] = {std::to_string(i), i % 2 ? 5.0 : 25.0, i % 2 ? "break" : "focus",
+                       i < active ? "done" : i == active ? "active" : "upcoming"};
+    }
+    return std::make_shared<const std::vector<core::Session>>(std::move(sessions));
+}
+
+TEST(timer_page_test, a_plan_of_a_million_sessions_is_one_painted_strip_that_follows_the_active_session)
+{
+    // As stored by an earlier run: the first session active.
+    std::string stored = R"({"state":{"sessions":[)";
+    for (int i = 0; i < 1'000'000; ++i) {
+        stored += (i ? R"(,{"id":")" : R"({"id":")") + std::to_string(i) + R"(","duration":25,"type":"focus","status":")"
+                  + (i ? "upcoming" : "active") + R"("})";
+    }
+    stored += R"(],"activeSessionIndex":0,"customPresets":[],"preset":"custom"},"version":0})";
+    PageFixture f(stored);
+    f.stores.timer.setTimer(1500, "focus");
+    f.open();
+    ProgressDots* dots = f.page->progressDots();
+    EXPECT_EQ(dots->sessionCount(), 1'000'000u);
+    EXPECT_LT(f.page->findChildren<QObject*>().size(), 200) << "no object per session";
+    EXPECT_EQ(dots->firstVisible(), 0u);
+    EXPECT_EQ(dots->visibleCount(), dots->capacity());
+    EXPECT_EQ(dots->capacity(), 10u) << "400 px hold ten 14 px dots with 24 px connectors";
+
+    f.page->controls()->playPauseButton()->click();
+    f.tick(2);
+    EXPECT_EQ(f.faceText(), "Focus 24:58");
+    (void)f.page->grab();  // a tick's repaint
+    EXPECT_LT(f.page->findChildren<QObject*>().size(), 200);
+
+}
+
+TEST(timer_page_test, the_dots_shown_centre_on_the_active_session_and_stop_at_the_plans_ends)
+{
+    QWidget window;
+    auto* dots = new ProgressDots(&window);
+    window.resize(640, 100);
+    dots->setGeometry(0, 0, 640, dots->sizeHint().height());
+    window.show();
+    struct Case {
+        std::size_t count;
+        std::size_t active;
+        std::size_t first;
+    };
+    for (const Case c : {Case{50, 0, 0}, Case{50, 4, 0}, Case{50, 5, 0}, Case{50, 6, 1}, Case{50, 25, 20},
+                         Case{50, 49, 40}, Case{50, 50, 40} /* every session done */, Case{1'000'000, 500'000, 499'995}}) {
+        SCOPED_TRACE(c.active);
+        dots->setSessions(planWithActive(c.count, c.active));
+        EXPECT_EQ(dots->visibleCount(), 10u);
+        EXPECT_EQ(dots->firstVisible(), c.first);
+        const std::size_t shown = std::min(c.active, c.count - 1);
+        EXPECT_TRUE(dots->stripRect().contains(dots->dotRect(shown)));
+        EXPECT_EQ(dots->dotAt(dots->dotRect(shown).center().toPoint()), shown);
+    }
+
+    // A narrow window holds seven, in a strip of at most 300 px.
+    window.resize(400, 100);
+    EXPECT_EQ(dots->capacity(), 7u);
+    dots->setSessions(planWithActive(1'000'000, 500'000));
+    EXPECT_EQ(dots->firstVisible(), 499'997u);
+    EXPECT_LE(dots->sizeHint().width(), 300);
+
+    // A short plan shows whole.
+    dots->setSessions(planWithActive(3, 1));
+    EXPECT_EQ(dots->firstVisible(), 0u);
+    EXPECT_EQ(dots->visibleCount(), 3u);
+
+    // A change of a shown dot's look runs for 300 ms, then rests.
+    dots->setSessions(planWithActive(3, 2));
+    EXPECT_TRUE(dots->isAnimating());
+    QElapsedTimer clock;
+    clock.start();
+    while (dots->isAnimating() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dots->isAnimating());
+}
+
+
+// The colour of `top` at `opacity` over an opaque `under`.
+QColor over(QColor under, QColor top, double opacity)
+{
+    const auto mix = [opacity](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * opacity)); };
+    return QColor(mix(under.red(), top.red()), mix(under.green(), top.green()), mix(under.blue(), top.blue()));
+}
+
+bool near(QColor a, QColor b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_theme_with_shadows_only_outside)
+{
+    PageFixture f;
+    f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+    f.open();
+    for (const sync::Palette& palette : sync::palettes()) {
+        SCOPED_TRACE(palette.name());
+        sync::applyPalette(f.page.get(), palette.name());
+        const QImage image = f.page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor muted = palette.color(sync::ColorRole::Muted);
+
+        // The strip: in its top padding, above a connector.
+        ProgressDots* dots = f.page->progressDots();
+        const QPointF strip = dots->mapTo(f.page.get(), QPointF(dots->dotRect(3).right() + 12, dots->stripRect().top() + 3));
+        const QColor stripExpected = over(palette.color(sync::ColorRole::Background), muted, 0.4);
+        const QColor stripSeen = image.pixelColor(strip.toPoint());
+        EXPECT_TRUE(near(stripSeen, stripExpected)) << stripSeen.name().toStdString() << " instead of "
+                                                    << stripExpected.name().toStdString();
+
+        // The readout's box, in its left padding.
+        face::TimerDisplay* display = f.page->timerDisplay();
+        const QRectF box = display->readoutBox();
+        const QPointF plain = display->mapTo(f.page.get(), QPointF(box.left() + 10, box.center().y()));
+        const QColor boxExpected = over(palette.color(sync::ColorRole::Card), muted, 0.4);
+        const QColor boxSeen = image.pixelColor(plain.toPoint());
+        EXPECT_TRUE(near(boxSeen, boxExpected)) << boxSeen.name().toStdString() << " instead of "
+                                                << boxExpected.name().toStdString();
+        if (palette.name() == "default") {
+            EXPECT_TRUE(near(boxSeen, QColor(247, 243, 233))) << boxSeen.name().toStdString();
+            EXPECT_TRUE(near(stripSeen, QColor(241, 236, 224))) << stripSeen.name().toStdString();
+        }
+    }
+}
+
+TEST(timer_page_test, a_dots_tooltip_names_its_session_and_opens_above_it)
+{
+    PageFixture f;
+    f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+    f.open();
+    ProgressDots* dots = f.page->progressDots();
+    for (const std::size_t session : {std::size_t{0}, std::size_t{1}}) {
+        const QPointF centre = dots->dotRect(session).center();
+        QMouseEvent move(QEvent::MouseMove, centre, dots->mapTo(f.page.get(), centre), dots->mapToGlobal(centre),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(dots, &move);
+        InstantTooltip* tooltip = InstantTooltip::find(dots);
+        ASSERT_NE(tooltip, nullptr);
+        ASSERT_TRUE(tooltip->isVisible());
+        EXPECT_EQ(tooltip->text(), session == 0 ? "Focus" : "Break");
+        EXPECT_TRUE(tooltip->isAbove());
+        const QRect dot = QRect(dots->mapTo(f.page.get(), dots->dotRect(session).toAlignedRect().topLeft()), QSize(14, 14));
+        EXPECT_LE(tooltip->geometry().bottom(), dot.top());
+        EXPECT_GE(tooltip->geometry().top(), 0);
+        EXPECT_NEAR(tooltip->geometry().center().x(), dot.center().x(), 1);
+    }
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(dots, &leave);
+    EXPECT_FALSE(InstantTooltip::find(dots)->isVisible());
+
+    // Assistive technology sees the shown dots as a list of named items.
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(dots);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->childCount(), 8);
+    EXPECT_EQ(strip->child(0)->text(QAccessible::Name), "Focus");
+    EXPECT_EQ(strip->child(1)->text(QAccessible::Name), "Break");
+    EXPECT_EQ(strip->child(0)->text(QAccessible::Description), "active");
+}
+
+
+// Runs every action assistive technology offers on `control`, one after the other.
+void doEveryAction(QWidget* control, const std::function<void()>& after)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->actionNames().isEmpty());
+    for (const QString& action : actions->actionNames()) {
+        SCOPED_TRACE(action.toStdString());
+        actions->doAction(action);
+        after();
+    }
+}
+
+TEST(timer_page_test, every_accessible_action_of_every_control_does_what_a_click_does)
+{
+    PageFixture f;
+    f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+    f.open();
+    SoundBar* bar = f.page->soundBar();
+    TimerControls* controls = f.page->controls();
+
+    {
+        SCOPED_TRACE("auto-play switch");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar->autoplaySwitch());
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        bool expected = f.stores.settings.autoplay();
+        doEveryAction(bar->autoplaySwitch(), [&] {
+            expected = !expected;
+            f.settle();
+            f.tick();  // nothing flips it back
+            EXPECT_EQ(f.stores.settings.autoplay(), expected);
+            EXPECT_EQ(bar->autoplaySwitch()->isChecked(), expected);
+            EXPECT_EQ(accessible->state().checked, expected) << "announced as it is";
+        });
+    }
+    {
+        SCOPED_TRACE("mute");
+        bool expected = f.stores.settings.muted();
+        doEveryAction(bar->muteButton(), [&] {
+            expected = !expected;
+            f.settle();
+            EXPECT_EQ(f.stores.settings.muted(), expected);
+        });
+    }
+    {
+        SCOPED_TRACE("play / pause");
+        doEveryAction(controls->playPauseButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Running);
+        });
+        f.tick(3);
+        doEveryAction(controls->playPauseButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Paused);
+        });
+    }
+    {
+        SCOPED_TRACE("restart");
+        doEveryAction(controls->restartButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.timer.timeLeft(), 1500);
+            EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Idle);
+        });
+    }
+    {
+        SCOPED_TRACE("skip");
+        doEveryAction(controls->skipButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.sessions.activeSessionIndex(), 1);
+        });
+    }
+    {
+        SCOPED_TRACE("plan reset");
+        doEveryAction(bar->resetButton(), [&] {
+            f.settle();
+            EXPECT_EQ(f.stores.sessions.activeSessionIndex(), 0);
+        });
+    }
 }
 
 }  // namespace

@@ -151,11 +151,17 @@ InstantTooltip::InstantTooltip(QWidget* window)
 
 void InstantTooltip::showFor(QWidget* control, const QString& text)
 {
+    showFor(control, text, QRect());
+}
+
+void InstantTooltip::showFor(QWidget* control, const QString& text, const QRect& area)
+{
     if (m_anchor && m_anchor != control)
         disconnect(m_anchor, nullptr, this, nullptr);
     if (m_anchor != control && control)
         connect(control, &QObject::destroyed, this, &QWidget::hide);
     m_anchor = control;
+    m_area = area;
     m_text = text;
     place();
     raise();
@@ -183,7 +189,8 @@ void InstantTooltip::place()
     if (!m_anchor || !window)
         return;
     const QSize size = sizeHint();
-    const QRect target(m_anchor->mapTo(window, QPoint(0, 0)), m_anchor->size());
+    const QRect area = m_area.isNull() ? m_anchor->rect() : m_area;
+    const QRect target(m_anchor->mapTo(window, area.topLeft()), area.size());
     const int maxX = std::max(MARGIN, window->width() - size.width() - MARGIN);
     const int x = std::clamp(target.center().x() + 1 - size.width() / 2, MARGIN, maxX);
     int y = target.top() - GAP - size.height();

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] static InstantTooltip* find(const QWidget* widget);
 
     void showFor(QWidget* control, const QString& text);
+    // Points at `area` of `control` (its own coordinates), for controls that paint several items.
+    void showFor(QWidget* control, const QString& text, const QRect& area);
     // Hides the tooltip if it is showing for `control`.
     void hideFor(const QWidget* control);
 
@@ -54,6 +56,7 @@ private:
     void place();
 
     QPointer<QWidget> m_anchor;
+    QRect m_area;  // within the anchor; null for the whole anchor
     QString m_text;
     bool m_above = true;
     qreal m_arrowX = 0;  // the arrow's centre, in this widget's coordinates

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QVariantAnimation>
 
+#include "accessible_button.h"
 #include "focus_ring.h"
 
 namespace budtick::views {
@@ -15,6 +16,7 @@ PaintedButton::PaintedButton(QWidget* parent)
     : base(parent)
     , m_hoverAnimation(new QVariantAnimation(this))
 {
+    installAccessibleButtons();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 
@@ -66,11 +68,25 @@ void PaintedButton::setFocusVisible(bool visible)
     if (visible && !m_ring)
         m_ring = new FocusRing(this, outlineRadius());
     if (m_ring) {
-        m_ring->setRadius(outlineRadius());
+        updateFocusRing();
         m_ring->setActive(visible);
     }
     focusVisibleChanged();
     update();
+}
+
+void PaintedButton::updateFocusRing()
+{
+    if (!m_ring)
+        return;
+    m_ring->setRadius(outlineRadius());
+    m_ring->setGapped(isFocusRingGapped());
+    m_ring->setInset(outlineInset());
+}
+
+void PaintedButton::setHoverDuration(int ms)
+{
+    m_hoverAnimation->setDuration(ms);
 }
 
 void PaintedButton::enterEvent(QEnterEvent* event)

@@ -40,8 +40,15 @@ protected:
     [[nodiscard]] qreal hoverProgress() const { return m_hover; }
     // The corner radius of the control's outline, for the focus ring.
     [[nodiscard]] virtual qreal outlineRadius() const = 0;
+    // Whether the ring stands off the control, for filled controls whose fill may match --ring.
+    [[nodiscard]] virtual bool isFocusRingGapped() const { return false; }
+    // How far inside the control's rectangle its outline lies.
+    [[nodiscard]] virtual int outlineInset() const { return 0; }
+    // Applies a change of the three above to a ring already made.
+    void updateFocusRing();
     // Called when the ring appears or goes, for controls whose border follows it.
     virtual void focusVisibleChanged() {}
+    void setHoverDuration(int ms);
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -30,6 +30,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     [[nodiscard]] qreal outlineRadius() const override;
+    // Filled: the ring stands off the fill.
+    [[nodiscard]] bool isFocusRingGapped() const override { return true; }
     void focusVisibleChanged() override;
 
 private:

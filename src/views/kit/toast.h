@@ -49,6 +49,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     [[nodiscard]] qreal outlineRadius() const override { return RADIUS; }
+    // Filled: the ring stands off the fill.
+    [[nodiscard]] bool isFocusRingGapped() const override { return true; }
 
 private:
     qreal m_opacity = 1;

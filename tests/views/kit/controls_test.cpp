@@ -76,8 +76,9 @@ TEST_P(control_test, is_named_takes_keyboard_focus_with_a_ring_and_is_pressed_by
     EXPECT_TRUE(control->isFocusVisible());
     ASSERT_NE(control->focusRing(), nullptr);
     EXPECT_TRUE(control->focusRing()->isVisible());
-    EXPECT_EQ(control->focusRing()->geometry(),
-              control->geometry().adjusted(-FocusRing::WIDTH, -FocusRing::WIDTH, FocusRing::WIDTH, FocusRing::WIDTH));
+    const int reach = control->focusRing()->reach();
+    EXPECT_EQ(reach, FocusRing::WIDTH + (control->focusRing()->isGapped() ? FocusRing::GAP : 0));
+    EXPECT_EQ(control->focusRing()->geometry(), control->geometry().adjusted(-reach, -reach, reach, reach));
 
     int clicks = 0;
     QObject::connect(control, &QAbstractButton::clicked, &window, [&clicks] { ++clicks; });

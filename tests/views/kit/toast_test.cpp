@@ -2,6 +2,7 @@
 
 #include <QAbstractAnimation>
 #include <QVariantAnimation>
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include "kit_test_support.h"
@@ -155,6 +156,17 @@ TEST(toast_test, action_button_runs_the_callback_and_dismisses)
     button->click();
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(w.area->toast(id), nullptr);
+
+    // Assistive technology's press runs the same click, at once.
+    const int second = w.area->show(QStringLiteral("Update available"), ToastKind::Info, 3000,
+                                    ToastAction{QStringLiteral("Update now"), [&updates] { ++updates; }});
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w.area->toast(second)->actionButton());
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    EXPECT_EQ(accessible->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(w.area->toast(second), nullptr);
 }
 
 }  // namespace

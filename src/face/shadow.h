@@ -1,0 +1,36 @@
+#pragma once
+
+#include <initializer_list>
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QRectF>
+
+class QPainter;
+class QFont;
+
+namespace budtick::face {
+
+// One drop shadow of a rounded box, as a web page's box-shadow names it.
+struct BoxShadow {
+    qreal dy = 0;      // offset down, px
+    qreal blur = 0;    // blur radius, px (a Gaussian of half this deviation)
+    qreal spread = 0;  // grows (or, negative, shrinks) the shape before blurring
+    qreal alpha = 0;   // black at this opacity
+};
+
+// Paints `shadows` of the rounded box, only OUTSIDE the box: the box itself may be translucent
+// and must not show a shadow through its fill.
+void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::initializer_list<BoxShadow> shadows);
+
+// Blurs the alpha channel of an Alpha8 image in place: three box passes each way, close to a
+// Gaussian of deviation `sigma` device pixels.
+void blurAlpha(QImage& alpha, qreal sigma);
+
+// A blurred black copy of `text` drawn in `font` centred in a box of `size`, at `ratio`; the
+// picture is larger than `size` by `margin` on every side.
+[[nodiscard]] QPixmap textShadow(const QString& text, const QFont& font, const QSizeF& size, qreal blur, qreal alpha,
+                                 qreal ratio, qreal margin);
+
+}  // namespace budtick::face
