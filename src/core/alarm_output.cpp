@@ -13,7 +13,7 @@ public:
     void setSource(const std::string& src) override { m_source = src; }
     void setVolume(double) override {}
     void rewind() override {}
-    std::optional<std::string> play() override { return std::string("audio output is not available"); }
+    Result<void> play() override { return Error{"audio output is not available"}; }
 
 private:
     std::string m_source;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace budtick::core {
 
@@ -15,8 +16,8 @@ public:
     virtual void setSource(const std::string& src) = 0;
     virtual void setVolume(double volume) = 0;  // 0.0 to 1.0
     virtual void rewind() = 0;
-    // Starts playing once through. Returns the error's text when playback cannot start.
-    [[nodiscard]] virtual std::optional<std::string> play() = 0;
+    // Starts playing once through; fails when playback cannot start.
+    [[nodiscard]] virtual Result<void> play() = 0;
 };
 
 class AlarmOutput {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace budtick::core {
 
 std::string formatNumber(double value)

@@ -137,8 +137,8 @@ void SettingsStore::playSelectedAlarm()
         m_player->setSource(alarm.src);
     m_player->setVolume(volume / 100);
     m_player->rewind();
-    if (const std::optional<std::string> failure = m_player->play())
-        log::error("Couldn't play audio: " + *failure);
+    if (const Result<void> played = m_player->play(); !played)
+        log::error("Couldn't play audio: " + played.error().message);
 }
 
 }  // namespace budtick::core

@@ -90,6 +90,8 @@ void ThemeProvider::commit()
     if (!m_started)
         return;
     if (m_storage) {
+        // The two entries are one choice: saved in one commit.
+        const core::KeyValueStore::Transaction batch(m_storage);
         (void)m_storage->write(core::storage_key::ThemeKey, m_themeKey);
         (void)m_storage->write(core::storage_key::Mode, m_mode);
     } else {

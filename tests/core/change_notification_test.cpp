@@ -1,9 +1,10 @@
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 namespace budtick::testing {
 namespace {
@@ -17,6 +18,8 @@ struct NotificationCase {
     int sessions;
     int settings;
 };
+
+void PrintTo(const NotificationCase& c, std::ostream* out) { *out << c.name; }
 
 class change_notification_test : public ::testing::TestWithParam<NotificationCase> {};
 

@@ -1,5 +1,7 @@
 #include "core/json_reader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "core/json_text.h"

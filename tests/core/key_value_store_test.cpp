@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace budtick::core {
 namespace {

@@ -4,6 +4,8 @@
 #include <limits>
 #include <numeric>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "core/uuid.h"

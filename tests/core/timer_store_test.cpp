@@ -6,7 +6,7 @@
 
 #include "core/json_text.h"
 
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 namespace budtick::core {
 namespace {

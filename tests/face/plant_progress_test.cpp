@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "face/time_text.h"
-#include "fake_player.h"
+#include "support/fake_player.h"
 
 namespace budtick::face {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "face/timer_ticks.h"
-#include "fake_player.h"
+#include "support/fake_player.h"
 #include "sync/palette.h"
 
 namespace budtick::face {

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "fake_player.h"
-#include "store_fixture.h"
+#include "support/fake_player.h"
+#include "support/store_fixture.h"
 #include "sync/theme.h"
 #include "kit/focus_ring.h"
 #include "kit/icon_button.h"

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "face/timer_display.h"
-#include "fake_player.h"
+#include "support/fake_player.h"
 #include "kit/icon_button.h"
 #include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 #include "sync/palette.h"
 #include "sync/theme.h"
 #include "views/progress_dots.h"

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <nlohmann/json.hpp>
+
 
 namespace budtick::face {
 namespace {

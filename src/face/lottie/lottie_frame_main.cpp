@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include <QImage>
 #include <QString>
 

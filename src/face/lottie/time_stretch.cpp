@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <nlohmann/json.hpp>
+
 
 namespace budtick::face {
 

@@ -15,9 +15,9 @@ struct HandleDeleter {
 };
 using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
-Mp3Decoding failure(std::string why)
+core::Error failure(std::string why)
 {
-    return Mp3Decoding{std::nullopt, std::move(why)};
+    return core::Error{std::move(why)};
 }
 
 std::string handleError(mpg123_handle* handle, int code)
@@ -53,7 +53,7 @@ double PcmSound::durationSeconds() const
     return sampleRate > 0 ? static_cast<double>(frameCount()) / sampleRate : 0.0;
 }
 
-Mp3Decoding decodeMp3(QByteArrayView data)
+core::Result<PcmSound> decodeMp3(QByteArrayView data)
 {
     // A no-op since mpg123 1.27, but older libraries need it once before any handle exists.
     static std::once_flag initialised;
@@ -110,7 +110,7 @@ Mp3Decoding decodeMp3(QByteArrayView data)
         return failure("no MPEG audio frames found");
     // A cut-off last frame could leave half a frame of samples; keep whole frames only.
     sound.samples.resize(sound.frameCount() * static_cast<std::size_t>(sound.channels));
-    return Mp3Decoding{std::move(sound), {}};
+    return sound;
 }
 
 }  // namespace budtick::platform

@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <QByteArrayView>
+
+#include "core/result.h"
 
 namespace budtick::platform {
 
@@ -20,14 +21,9 @@ struct PcmSound {
     [[nodiscard]] double durationSeconds() const;
 };
 
-struct Mp3Decoding {
-    std::optional<PcmSound> sound;  // empty when decoding failed
-    std::string error;              // why, when it failed
-};
-
 // Decodes a whole MP3 held in memory at the file's own rate and channel count. Encoder delay and
 // padding are dropped when the file's information frame states them, so the result is exactly
 // the sound that was encoded.
-[[nodiscard]] Mp3Decoding decodeMp3(QByteArrayView data);
+[[nodiscard]] core::Result<PcmSound> decodeMp3(QByteArrayView data);
 
 }  // namespace budtick::platform

@@ -81,13 +81,13 @@ public:
             post([worker = m_worker] { worker->rewind(); });
     }
 
-    std::optional<std::string> play() override
+    core::Result<void> play() override
     {
         auto loaded = m_cache->load(m_source);
         if (!loaded)
-            return loaded.error().message;
+            return loaded.error();
         if (m_stuck)
-            return std::string("the audio output has not answered since an earlier alarm");
+            return core::Error{"the audio output has not answered since an earlier alarm"};
         if (!m_worker)
             startWorker();
 
@@ -97,7 +97,7 @@ public:
             worker->play(serial, std::move(sound), volume);
         });
         QTimer::singleShot(PLAY_START_TIMEOUT_MS, &m_context, [this, serial] { giveUp(serial); });
-        return std::nullopt;
+        return {};
     }
 
 private:
@@ -178,10 +178,10 @@ core::Result<std::shared_ptr<const PcmSound>> AlarmSoundCache::load(const std::s
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
         return core::Error{"missing alarm sound " + src};
-    Mp3Decoding decoded = decodeMp3(file.readAll());
-    if (!decoded.sound)
-        return core::Error{"cannot decode " + src + ": " + decoded.error};
-    auto sound = std::make_shared<const PcmSound>(std::move(*decoded.sound));
+    core::Result<PcmSound> decoded = decodeMp3(file.readAll());
+    if (!decoded)
+        return core::Error{"cannot decode " + src + ": " + decoded.error().message};
+    auto sound = std::make_shared<const PcmSound>(std::move(*decoded));
     qCDebug(lcAudio) << "decoded" << src.c_str() << sound->sampleRate << "Hz" << sound->channels << "channels"
                      << sound->durationSeconds() << "s";
     m_sounds.emplace(src, sound);

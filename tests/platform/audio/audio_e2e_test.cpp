@@ -283,13 +283,13 @@ Level measureSource(const char* src)
     QFile file(QStringLiteral(":") + QString::fromUtf8(src));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const Mp3Decoding decoded = decodeMp3(file.readAll());
-    if (!decoded.sound)
+    const core::Result<PcmSound> decoded = decodeMp3(file.readAll());
+    if (!decoded)
         return {};
     std::vector<std::int16_t> left;
-    for (std::size_t i = 0; i < decoded.sound->samples.size(); i += static_cast<std::size_t>(decoded.sound->channels))
-        left.push_back(decoded.sound->samples[i]);
-    return measure(left, decoded.sound->sampleRate);
+    for (std::size_t i = 0; i < decoded->samples.size(); i += static_cast<std::size_t>(decoded->channels))
+        left.push_back(decoded->samples[i]);
+    return measure(left, decoded->sampleRate);
 }
 
 class audio_e2e_test : public ::testing::Test {
@@ -373,8 +373,8 @@ TEST_F(audio_e2e_test, each_alarm_plays_once_through_to_its_end)
             player->setSource(alarm.src);
             player->setVolume(1.0);
             player->rewind();
-            const std::optional<std::string> error = player->play();
-            EXPECT_FALSE(error) << alarm.src << ": " << error.value_or("");
+            const core::Result<void> played = player->play();
+            EXPECT_TRUE(played.ok()) << alarm.src << ": " << (played ? "" : played.error().message);
         };
         const Take take = record(start, 5s);
         const Level& heard = take.level;
@@ -399,8 +399,8 @@ TEST_F(audio_e2e_test, the_level_follows_the_volume_linearly)
         const auto start = [&] {
             player->setVolume(volume);
             player->rewind();
-            const std::optional<std::string> error = player->play();
-            EXPECT_FALSE(error) << "volume " << volume << ": " << error.value_or("");
+            const core::Result<void> played = player->play();
+            EXPECT_TRUE(played.ok()) << "volume " << volume << ": " << (played ? "" : played.error().message);
         };
         return record(start, 3s).level;
     };
@@ -427,13 +427,13 @@ TEST_F(audio_e2e_test, a_second_play_while_playing_starts_the_sound_again)
     const auto start = [&] {
         player->setVolume(1.0);
         player->rewind();
-        ASSERT_FALSE(player->play());
+        ASSERT_TRUE(player->play().ok());
         QElapsedTimer between;
         between.start();
         pump(1500ms);
         player->rewind();
         gap = static_cast<double>(between.elapsed()) / 1000.0;
-        ASSERT_FALSE(player->play());
+        ASSERT_TRUE(player->play().ok());
     };
     const Level heard = record(start, 10s).level;
     const Level source = measureSource(src);

@@ -37,9 +37,9 @@ TEST_P(mp3_decoder_test, decodes_the_embedded_sound_at_its_own_rate_and_length)
     const QByteArray bytes = embedded(expected.src);
     ASSERT_FALSE(bytes.isEmpty()) << expected.src << " is not embedded";
 
-    const Mp3Decoding decoded = decodeMp3(bytes);
-    ASSERT_TRUE(decoded.sound) << decoded.error;
-    const PcmSound& sound = *decoded.sound;
+    const core::Result<PcmSound> decoded = decodeMp3(bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    const PcmSound& sound = *decoded;
     EXPECT_EQ(sound.sampleRate, testing::AlarmSampleRate);
     EXPECT_EQ(sound.channels, expected.channels);
     EXPECT_EQ(sound.samples.size(), sound.frameCount() * static_cast<std::size_t>(expected.channels));
@@ -74,23 +74,23 @@ TEST(mp3_decoder_errors_test, data_without_mpeg_audio_is_an_error)
         {"only the tag in front of the audio", bell.left(40)},
     };
     for (const auto& c : cases) {
-        const Mp3Decoding decoded = decodeMp3(c.data);
-        EXPECT_FALSE(decoded.sound) << c.what;
-        EXPECT_FALSE(decoded.error.empty()) << c.what;
+        const core::Result<PcmSound> decoded = decodeMp3(c.data);
+        ASSERT_FALSE(decoded.ok()) << c.what;
+        EXPECT_FALSE(decoded.error().message.empty()) << c.what;
     }
 }
 
 TEST(mp3_decoder_errors_test, a_cut_off_file_decodes_the_frames_that_are_there)
 {
     const QByteArray bell = embedded("/alarms/bell.mp3");
-    const Mp3Decoding whole = decodeMp3(bell);
-    const Mp3Decoding half = decodeMp3(bell.left(bell.size() / 2 + 17));  // ends inside a frame
-    ASSERT_TRUE(whole.sound && half.sound) << half.error;
-    EXPECT_EQ(half.sound->channels, 2);
-    EXPECT_GT(half.sound->frameCount(), whole.sound->frameCount() / 3);
-    EXPECT_LT(half.sound->frameCount(), whole.sound->frameCount() * 2 / 3);
-    EXPECT_TRUE(std::equal(half.sound->samples.begin(), half.sound->samples.begin() + 1000,
-                           whole.sound->samples.begin()));
+    const core::Result<PcmSound> whole = decodeMp3(bell);
+    const core::Result<PcmSound> half = decodeMp3(bell.left(bell.size() / 2 + 17));  // ends inside a frame
+    ASSERT_TRUE(whole.ok() && half.ok());
+    EXPECT_EQ(half->channels, 2);
+    EXPECT_GT(half->frameCount(), whole->frameCount() / 3);
+    EXPECT_LT(half->frameCount(), whole->frameCount() * 2 / 3);
+    EXPECT_TRUE(std::equal(half->samples.begin(), half->samples.begin() + 1000,
+                           whole->samples.begin()));
 }
 
 }  // namespace

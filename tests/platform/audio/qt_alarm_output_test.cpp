@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,9 +67,9 @@ TEST(qt_alarm_output_test, a_stored_source_outside_the_catalogue_is_refused_with
         EXPECT_EQ(player->source(), src);
         player->setVolume(1.0);
         player->rewind();
-        const std::optional<std::string> error = player->play();
-        ASSERT_TRUE(error) << src;
-        EXPECT_EQ(*error, "not an alarm sound of this program: \"" + src + "\"");
+        const core::Result<void> played = player->play();
+        ASSERT_FALSE(played.ok()) << src;
+        EXPECT_EQ(played.error().message, "not an alarm sound of this program: \"" + src + "\"");
     }
 }
 
@@ -149,7 +151,7 @@ TEST(qt_alarm_output_test, without_a_sound_server_the_failure_is_logged_soon_aft
     for (const double volume : {0.5, 0.0}) {
         player->setVolume(volume);
         player->rewind();
-        EXPECT_FALSE(player->play()) << "volume " << volume;
+        EXPECT_TRUE(player->play().ok()) << "volume " << volume;
         const std::size_t expected = volume == 0.5 ? 1 : 2;
         ASSERT_TRUE(log.waitFor(expected, 30s)) << "volume " << volume;
         const std::string& line = log.lines()[expected - 1];
@@ -159,7 +161,7 @@ TEST(qt_alarm_output_test, without_a_sound_server_the_failure_is_logged_soon_aft
         EXPECT_EQ(line.find("did not start within"), std::string::npos) << line;
     }
     player->setSource("/alarms/chime.mp3");
-    EXPECT_FALSE(player->play());
+    EXPECT_TRUE(player->play().ok());
     EXPECT_TRUE(log.waitFor(3, 30s));
 }
 
@@ -191,11 +193,11 @@ TEST(qt_alarm_output_test, without_a_sound_server_the_failure_is_logged_soon_aft
     auto player = output.createPlayer("/alarms/bell.mp3");
     player->setVolume(0.5);
     player->rewind();
-    const std::optional<std::string> first = player->play();
+    const core::Result<void> first = player->play();
     // A logic check, not a timing one: had play() waited for the server, the start timeout (or the
     // server's own) would have passed and been reported by the time it returned.
-    if (first)
-        fail("play() waited for the server and failed: " + *first);
+    if (!first)
+        fail("play() waited for the server and failed: " + first.error().message);
     if (!log.lines().empty())
         fail("play() returned only after logging: " + log.lines().front());
     if (!log.waitFor(1, std::chrono::seconds(PLAY_START_TIMEOUT_MS / 1000 + 10)))
@@ -205,12 +207,12 @@ TEST(qt_alarm_output_test, without_a_sound_server_the_failure_is_logged_soon_aft
         fail("unexpected log line: " + logged);
 
     player->rewind();
-    const std::optional<std::string> second = player->play();
-    if (!second)
+    const core::Result<void> second = player->play();
+    if (second)
         fail("a second play() was queued behind the one that hangs");
     // Going away must not wait for the hung output either.
     player.reset();
-    std::fprintf(stderr, "%s\nsecond play: %s\n", logged.c_str(), second->c_str());
+    std::fprintf(stderr, "%s\nsecond play: %s\n", logged.c_str(), second.error().message.c_str());
     std::fflush(stderr);
     // Not exit(): Qt Multimedia's own teardown at exit waits for its connection to give up.
     std::_Exit(0);

@@ -105,10 +105,12 @@ private:
         }
         void setVolume(double volume) override { m_log->calls.push_back("volume:" + std::to_string(volume)); }
         void rewind() override { m_log->calls.push_back("rewind"); }
-        std::optional<std::string> play() override
+        core::Result<void> play() override
         {
             m_log->calls.push_back("play:" + m_source);
-            return m_log->failure;
+            if (m_log->failure)
+                return core::Error{*m_log->failure};
+            return {};
         }
 
     private:

@@ -6,7 +6,7 @@
 #include "core/model.h"
 #include "core/stores.h"
 #include "core/usage_events.h"
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace budtick::testing {
 
