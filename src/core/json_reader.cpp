@@ -497,8 +497,16 @@ std::optional<UnreadablePlace> findUnreadable(const Json& value)
         }
         const Json& element = *step.it;
         if (const auto kind = unreadableValue(element)) {
+            // A place hundreds of levels down is named by its first and last steps, so that the
+            // log line stays readable.
+            constexpr std::size_t shownSteps = 8;
             std::string where;
-            for (const Step& s : path) {
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                if (path.size() > 2 * shownSteps && i == shownSteps) {
+                    where += "…(" + std::to_string(path.size() - 2 * shownSteps) + " levels)…";
+                    i = path.size() - shownSteps;
+                }
+                const Step& s = path[i];
                 if (s.container->is_object()) {
                     where += '.';
                     appendJsonString(where, s.it.key());

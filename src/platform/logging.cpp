@@ -36,6 +36,8 @@ void routeLogging()
     qSetMessagePattern(QStringLiteral("budtick: %{if-debug}debug%{endif}%{if-info}info%{endif}"
                                       "%{if-warning}warning%{endif}%{if-critical}error%{endif}"
                                       "%{if-fatal}fatal%{endif}: %{message}"));
+    // Debug lines only on request (QT_LOGGING_RULES="budtick.*.debug=true" turns them on).
+    QLoggingCategory::setFilterRules(QStringLiteral("budtick.*.debug=false"));
     core::log::setSink(forward);
 }
 

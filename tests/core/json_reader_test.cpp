@@ -79,11 +79,9 @@ TEST(json_reader_test, nesting_past_the_limit_becomes_a_marker_at_the_limit)
     ASSERT_TRUE(place);
     EXPECT_EQ(place->kind, UnreadableValue::TooDeep);
     // The object is level 1 and the arrays of levels 2 to 512 are kept; the one of level 513
-    // (element 0 of the one of level 512) is the marker.
-    std::string expected = R"(."deep")";
-    for (int level = 3; level <= MAX_STORED_JSON_DEPTH + 1; ++level)
-        expected += "[0]";
-    EXPECT_EQ(place->path, expected);
+    // (element 0 of the one of level 512) is the marker. Its place, 512 steps down, is named by
+    // its first and last eight steps.
+    EXPECT_EQ(place->path, R"(."deep"[0][0][0][0][0][0][0]…(496 levels)…[0][0][0][0][0][0][0][0])");
 
     const Json copy = *read;  // copies of what was read are bounded by the limit
     EXPECT_EQ(copy, *read);
