@@ -26,6 +26,7 @@ std::vector<SessionTemplate> plan(std::initializer_list<std::pair<char, double>>
 
 bool isFocus(std::string_view type) { return type == session_type::Focus; }
 
+// clang-format off: one row per entry reads best as a table
 const std::vector<Preset> PRESET_OPTIONS = {
     {"classic",
      "Classic Pomodoro",
@@ -43,6 +44,7 @@ const std::vector<Preset> PRESET_OPTIONS = {
      plan({{'F', 15}, {'B', 5}, {'F', 15}, {'B', 5}, {'F', 15}, {'B', 10}}),
      false},
 };
+// clang-format on
 
 const std::vector<AlarmSound> ALARM_SOUNDS_MAP = {
     {"bell", "Bell", "/alarms/bell.mp3"},

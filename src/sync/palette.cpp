@@ -17,6 +17,7 @@ struct PaletteSource {
 };
 
 // Lightness in percent, chroma, hue in degrees, in ColorRole order.
+// clang-format off: one row per entry reads best as a table
 const PaletteSource SOURCES[] = {
     {"default", {{
         {95.82, 0.0152, 90.2357},
@@ -271,6 +272,7 @@ const PaletteSource SOURCES[] = {
         {9.86, 0.0063, 72.5271}
     }}},
 };
+// clang-format on
 
 QColor toQColor(const Oklch& percent)
 {

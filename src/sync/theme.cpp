@@ -7,6 +7,7 @@
 
 namespace budtick::sync {
 
+// clang-format off: one row per entry reads best as a table
 const std::array<ThemeDefinition, 6> THEMES = {{
     {"DEFAULT", "Default", "default", "default-dark",
      {{0.9582, 0.0152, 90.2357}, {0.6180, 0.0778, 65.5444}},
@@ -27,6 +28,7 @@ const std::array<ThemeDefinition, 6> THEMES = {{
      {{0.9940, 0, 0}, {0.4429, 0.0444, 134.5073}},
      {{0.1173, 0.0090, 73.4751}, {0.4429, 0.0444, 134.5073}}},
 }};
+// clang-format on
 
 const ThemeDefinition* findTheme(std::string_view key)
 {
