@@ -19,7 +19,7 @@ struct WindowConfig {
 };
 
 struct UpdaterSettings {
-    std::string endpoint;   // https origin of the release server; empty until configured
+    std::string endpoint;  // https origin of the release server; empty until configured
     std::string publicKey;  // minisign public key of release signatures
 };
 

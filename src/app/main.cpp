@@ -78,7 +78,8 @@ int main(int argc, char* argv[])
     }
 
     app::AppConfig config;
-    if (const core::Result<void> built = app::runOnConfigurationThread([&config] { config = app::buildConfiguration(); });
+    if (const core::Result<void> built =
+            app::runOnConfigurationThread([&config] { config = app::buildConfiguration(); });
         !built) {
         failStartup(built.error().message);
         return STARTUP_FAILURE;

@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
+#include "app/identity.h"
 #include "core/key_value_store.h"
 #include "core/stores.h"
 #include "core/usage_events.h"
 #include "face/lottie_animation_player.h"
-#include "app/identity.h"
 #include "platform/audio/qt_alarm_output.h"
 #include "platform/data_folder.h"
 #include "platform/qt_clock.h"

@@ -9,7 +9,7 @@ namespace budtick::app {
 
 // Who may call a platform operation.
 enum class Access {
-    AnyWindow,       // both "main" and "mini-timer"
+    AnyWindow,  // both "main" and "mini-timer"
     MainWindowOnly,  // updates and process control
 };
 

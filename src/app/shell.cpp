@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include <QEvent>
-#include <QPointer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -105,76 +105,94 @@ const std::vector<Shell::Operation>& Shell::operations()
     // Captureless lambdas: each row holds its own handler.
     static const std::vector<Operation> table = {
         // application and operating system
-        {"app:version", A::AnyWindow, [](Shell& s, std::string_view, const Json&) -> CommandResult {
-             return Json(s.m_config.version);
-         }},
-        {"app:name", A::AnyWindow, [](Shell& s, std::string_view, const Json&) -> CommandResult {
-             return Json(s.m_config.productName);
-         }},
-        {"os:platform", A::AnyWindow, [](Shell&, std::string_view, const Json&) -> CommandResult { return Json(PLATFORM); }},
-        {"os:arch", A::AnyWindow, [](Shell&, std::string_view, const Json&) -> CommandResult { return Json(ARCHITECTURE); }},
+        {"app:version", A::AnyWindow,
+         [](Shell& s, std::string_view, const Json&) -> CommandResult { return Json(s.m_config.version); }},
+        {"app:name", A::AnyWindow,
+         [](Shell& s, std::string_view, const Json&) -> CommandResult { return Json(s.m_config.productName); }},
+        {"os:platform", A::AnyWindow,
+         [](Shell&, std::string_view, const Json&) -> CommandResult { return Json(PLATFORM); }},
+        {"os:arch", A::AnyWindow,
+         [](Shell&, std::string_view, const Json&) -> CommandResult { return Json(ARCHITECTURE); }},
         // events between windows
-        {"event:listen", A::AnyWindow, [](Shell&, std::string_view, const Json&) -> CommandResult {
+        {"event:listen", A::AnyWindow,
+         [](Shell&, std::string_view, const Json&) -> CommandResult {
              return failed("event:listen takes a handler: call listen()");
          }},
-        {"event:unlisten", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) { return s.unlisten(label, args); }},
-        {"event:emit", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.emitEvent("event:emit", args); }},
-        {"event:emit-to", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.emitEvent("event:emit-to", args); }},
+        {"event:unlisten", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) { return s.unlisten(label, args); }},
+        {"event:emit", A::AnyWindow,
+         [](Shell& s, std::string_view, const Json& args) { return s.emitEvent("event:emit", args); }},
+        {"event:emit-to", A::AnyWindow,
+         [](Shell& s, std::string_view, const Json& args) { return s.emitEvent("event:emit-to", args); }},
         // windows
         {"window:list", A::AnyWindow, [](Shell& s, std::string_view, const Json&) { return s.windowList(); }},
-        {"window:create", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.createWindow(args); }},
-        {"window:current-monitor", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:create", A::AnyWindow,
+         [](Shell& s, std::string_view, const Json& args) { return s.createWindow(args); }},
+        {"window:current-monitor", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult { return monitorJson(w); });
          }},
-        {"window:close", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:close", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
                  // Posted like the system's own close request.
-                 QMetaObject::invokeMethod(&w, [window = QPointer<QWidget>(&w)] {
-                     if (window)
-                         window->close();
-                 }, Qt::QueuedConnection);
+                 QMetaObject::invokeMethod(
+                     &w,
+                     [window = QPointer<QWidget>(&w)] {
+                         if (window)
+                             window->close();
+                     },
+                     Qt::QueuedConnection);
                  return Json(nullptr);
              });
          }},
-        {"window:restore", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:restore", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
                  w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
                  w.show();
                  return Json(nullptr);
              });
          }},
-        {"window:focus", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:focus", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
                  w.raise();
                  w.activateWindow();
                  return Json(nullptr);
              });
          }},
-        {"window:show", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:show", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
                  w.show();
                  return Json(nullptr);
              });
          }},
-        {"window:hide", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:hide", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
                  w.hide();
                  return Json(nullptr);
              });
          }},
-        {"window:minimize", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:minimize", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
                  w.showMinimized();
                  return Json(nullptr);
              });
          }},
-        {"window:is-minimized", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:is-minimized", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult { return Json(w.isMinimized()); });
          }},
-        {"window:scale-factor", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:scale-factor", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult { return Json(w.devicePixelRatioF()); });
          }},
-        {"window:start-dragging", A::AnyWindow, [](Shell& s, std::string_view label, const Json& args) {
+        {"window:start-dragging", A::AnyWindow,
+         [](Shell& s, std::string_view label, const Json& args) {
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
                  QWindow* handle = w.windowHandle();
                  if (!handle || !handle->startSystemMove())
@@ -185,24 +203,30 @@ const std::vector<Shell::Operation>& Shell::operations()
         // opener
         {"opener:open-url", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.openUrl(args); }},
         // updater
-        {"updater:check", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) {
+        {"updater:check", A::MainWindowOnly,
+         [](Shell& s, std::string_view, const Json& args) {
              return s.m_components.updater.call("updater:check", args);
          }},
-        {"updater:download", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) {
+        {"updater:download", A::MainWindowOnly,
+         [](Shell& s, std::string_view, const Json& args) {
              return s.m_components.updater.call("updater:download", args);
          }},
-        {"updater:install", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) {
+        {"updater:install", A::MainWindowOnly,
+         [](Shell& s, std::string_view, const Json& args) {
              return s.m_components.updater.call("updater:install", args);
          }},
-        {"updater:download-and-install", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) {
+        {"updater:download-and-install", A::MainWindowOnly,
+         [](Shell& s, std::string_view, const Json& args) {
              return s.m_components.updater.call("updater:download-and-install", args);
          }},
         // process
-        {"process:restart", A::MainWindowOnly, [](Shell& s, std::string_view, const Json&) -> CommandResult {
+        {"process:restart", A::MainWindowOnly,
+         [](Shell& s, std::string_view, const Json&) -> CommandResult {
              s.m_components.process.restart();
              return Json(nullptr);
          }},
-        {"process:exit", A::MainWindowOnly, [](Shell& s, std::string_view, const Json& args) -> CommandResult {
+        {"process:exit", A::MainWindowOnly,
+         [](Shell& s, std::string_view, const Json& args) -> CommandResult {
              const core::Result<int> code = intArg(args, "code", 0, INT_MIN, INT_MAX);
              if (!code)
                  return failed("process:exit: " + code.error().message);
@@ -294,7 +318,8 @@ CommandResult Shell::emitEvent(std::string_view operation, const Json& args)
     const std::string event = stringArg(args, "event");
     if (event.empty())
         return failed(std::string(operation) + " needs an event name");
-    const std::string payload = core::toJsonText(args.is_object() && args.contains("payload") ? args["payload"] : Json(nullptr));
+    const std::string payload =
+        core::toJsonText(args.is_object() && args.contains("payload") ? args["payload"] : Json(nullptr));
     if (operation == "event:emit")
         m_events.emitToAll(event, payload);
     else
@@ -350,9 +375,9 @@ CommandResult Shell::createWindow(const Json& args)
         int min;
     };
     std::map<std::string, int> numbers;
-    for (const Extent& extent : {Extent{"width", 0, 1}, Extent{"height", 0, 1}, Extent{"minWidth", 0, 0},
-                                 Extent{"minHeight", 0, 0}, Extent{"x", 0, -MAX_WINDOW_EXTENT},
-                                 Extent{"y", 0, -MAX_WINDOW_EXTENT}}) {
+    for (const Extent& extent :
+         {Extent{"width", 0, 1}, Extent{"height", 0, 1}, Extent{"minWidth", 0, 0}, Extent{"minHeight", 0, 0},
+          Extent{"x", 0, -MAX_WINDOW_EXTENT}, Extent{"y", 0, -MAX_WINDOW_EXTENT}}) {
         const core::Result<int> value = intArg(args, extent.name, extent.fallback, extent.min, MAX_WINDOW_EXTENT);
         if (!value)
             return failed("window:create: " + value.error().message);

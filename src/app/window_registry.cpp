@@ -43,7 +43,8 @@ void closeMiniTimerWithMain(const WindowRegistry& windows, std::string_view labe
         return;
     // Posted, so the mini timer gets its own close request after this hook returns. Whatever
     // happens to that request does not hold back the main window.
-    QMetaObject::invokeMethod(mini, [mini] { mini->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        mini, [mini] { mini->close(); }, Qt::QueuedConnection);
 }
 
 }  // namespace budtick::app

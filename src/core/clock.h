@@ -26,8 +26,7 @@ class TickSource {
 public:
     virtual ~TickSource() = default;
     [[nodiscard]] virtual std::unique_ptr<RepeatingTimer> startRepeating(int periodMs,
-                                                                         std::function<void()> onTick)
-        = 0;
+                                                                         std::function<void()> onTick) = 0;
 };
 
 }  // namespace budtick::core

@@ -14,9 +14,9 @@ namespace budtick::core {
 // The outcome of a platform operation called by a window: a JSON value, or an error.
 struct CommandError {
     enum class Kind {
-        NotFound,    // no operation of that name exists
+        NotFound,  // no operation of that name exists
         NotAllowed,  // the operation is not granted to the calling window
-        Failed,      // the operation ran and failed
+        Failed,  // the operation ran and failed
     };
     Kind kind;
     std::string message;
@@ -50,11 +50,10 @@ public:
 
     virtual ~Commands() = default;
     [[nodiscard]] virtual CommandResult invoke(std::string_view label, std::string_view operation,
-                                               const nlohmann::ordered_json& args = nullptr)
-        = 0;
+                                               const nlohmann::ordered_json& args = nullptr) = 0;
     // "event:listen": the result holds the listener's id for "event:unlisten".
-    [[nodiscard]] virtual CommandResult listen(std::string_view label, std::string_view event, EventHandler handler)
-        = 0;
+    [[nodiscard]] virtual CommandResult listen(std::string_view label, std::string_view event,
+                                               EventHandler handler) = 0;
 };
 
 }  // namespace budtick::core

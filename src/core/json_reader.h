@@ -19,7 +19,7 @@ inline constexpr int MAX_STORED_JSON_DEPTH = 512;
 // What stands in for a value that is valid JSON but cannot be held.
 enum class UnreadableValue : std::uint8_t {
     NumberOutOfRange = 1,  // beyond the range of a double, e.g. 1e999
-    TooDeep = 2,           // a container nested deeper than the limit
+    TooDeep = 2,  // a container nested deeper than the limit
 };
 
 /// Reads JSON text without recursion, member order kept. A value that cannot be held becomes a
@@ -29,8 +29,7 @@ enum class UnreadableValue : std::uint8_t {
 ///
 ///     Result<Json> parsed = readJsonText(R"({"a":1e999,"b":2})");
 ///     // parsed->at("a") is a NumberOutOfRange marker, parsed->at("b") is 2
-[[nodiscard]] Result<nlohmann::ordered_json> readJsonText(std::string_view text,
-                                                          int maxDepth = MAX_STORED_JSON_DEPTH);
+[[nodiscard]] Result<nlohmann::ordered_json> readJsonText(std::string_view text, int maxDepth = MAX_STORED_JSON_DEPTH);
 
 /// The kind of marker `value` is, or nothing for an ordinary value.
 [[nodiscard]] std::optional<UnreadableValue> unreadableValue(const nlohmann::ordered_json& value);

@@ -20,8 +20,8 @@ std::string formatNumber(double value)
     // Shortest round-trip digits in scientific form, e.g. "1.1368683772161603e-13".
     std::array<char, 64> buffer{};
     const double magnitude = std::fabs(value);
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                      std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific);
     const std::string_view scientific(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
     const std::size_t ePos = scientific.find('e');
     std::string digits;

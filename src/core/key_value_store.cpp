@@ -112,10 +112,7 @@ Result<std::optional<std::string>> MemoryKeyValueStore::readCommitted(std::strin
 
 namespace {
 
-bool exec(sqlite3* db, const char* sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 void bindText(sqlite3_stmt* stmt, int index, std::string_view text)
 {
@@ -160,8 +157,8 @@ struct SqliteKeyValueStore::Connection {
     static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file);
 };
 
-Result<std::unique_ptr<SqliteKeyValueStore::Connection>> SqliteKeyValueStore::Connection::open(
-    const std::filesystem::path& file)
+Result<std::unique_ptr<SqliteKeyValueStore::Connection>>
+SqliteKeyValueStore::Connection::open(const std::filesystem::path& file)
 {
     auto c = std::make_unique<Connection>();
     const auto fail = [&c](const std::string& what) { return Error{what + ": " + c->lastError()}; };

@@ -28,21 +28,12 @@ bool isFocus(std::string_view type) { return type == session_type::Focus; }
 
 // clang-format off: one row per entry reads best as a table
 const std::vector<Preset> PRESET_OPTIONS = {
-    {"classic",
-     "Classic Pomodoro",
-     "25/5 cycles \u2014 balanced pace for steady work.",
-     plan({{'F', 25}, {'B', 5}, {'F', 25}, {'B', 5}, {'F', 25}, {'B', 5}, {'F', 25}, {'B', 15}}),
-     false},
-    {"deep",
-     "Deep Work",
-     "50/10 cycles \u2014 ideal for deep focus sessions.",
-     plan({{'F', 50}, {'B', 10}, {'F', 50}, {'B', 10}, {'F', 50}, {'B', 30}}),
-     false},
-    {"quick",
-     "Quick Sprint",
-     "15/5 cycles \u2014 best for short tasks or quick starts.",
-     plan({{'F', 15}, {'B', 5}, {'F', 15}, {'B', 5}, {'F', 15}, {'B', 10}}),
-     false},
+    {"classic", "Classic Pomodoro", "25/5 cycles \u2014 balanced pace for steady work.",
+     plan({{'F', 25}, {'B', 5}, {'F', 25}, {'B', 5}, {'F', 25}, {'B', 5}, {'F', 25}, {'B', 15}}), false},
+    {"deep", "Deep Work", "50/10 cycles \u2014 ideal for deep focus sessions.",
+     plan({{'F', 50}, {'B', 10}, {'F', 50}, {'B', 10}, {'F', 50}, {'B', 30}}), false},
+    {"quick", "Quick Sprint", "15/5 cycles \u2014 best for short tasks or quick starts.",
+     plan({{'F', 15}, {'B', 5}, {'F', 15}, {'B', 5}, {'F', 15}, {'B', 10}}), false},
 };
 // clang-format on
 
@@ -73,8 +64,8 @@ PlantAnimationsMap::PlantAnimationsMap(std::vector<PlantAnimation> entries)
 
 const PlantAnimation* PlantAnimationsMap::find(std::string_view id) const
 {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [id](const PlantAnimation& plant) { return plant.id == id; });
+    const auto it =
+        std::find_if(m_entries.begin(), m_entries.end(), [id](const PlantAnimation& plant) { return plant.id == id; });
     return it == m_entries.end() ? nullptr : &*it;
 }
 
@@ -91,23 +82,20 @@ AnimationDocument emptyAnimationDocument()
     return empty;
 }
 
-PlantAnimationsMap buildPlantAnimationsMap(
-    const std::function<AnimationDocument(std::string_view id)>& documentFor)
+PlantAnimationsMap buildPlantAnimationsMap(const std::function<AnimationDocument(std::string_view id)>& documentFor)
 {
     std::vector<PlantAnimation> entries;
     for (const PlantCatalogueEntry& entry : PLANT_CATALOGUE) {
         AnimationDocument document = documentFor ? documentFor(entry.id) : nullptr;
         entries.push_back({std::string(entry.id), std::string(entry.name),
-                           document ? std::move(document) : emptyAnimationDocument(),
-                           entry.growthEndFrame});
+                           document ? std::move(document) : emptyAnimationDocument(), entry.growthEndFrame});
     }
     return PlantAnimationsMap(std::move(entries));
 }
 
 Session createSession(const SessionTemplate& sessionTemplate)
 {
-    return {randomUuid(), sessionTemplate.duration, sessionTemplate.type,
-            std::string(session_status::Upcoming)};
+    return {randomUuid(), sessionTemplate.duration, sessionTemplate.type, std::string(session_status::Upcoming)};
 }
 
 double normalizeDuration(double duration)

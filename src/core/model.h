@@ -120,16 +120,15 @@ private:
 
 // Builds the plant catalogue in picker order; `documentFor` supplies each plant's animation
 // document (it may return null, which leaves an empty document).
-[[nodiscard]] PlantAnimationsMap buildPlantAnimationsMap(
-    const std::function<AnimationDocument(std::string_view id)>& documentFor);
+[[nodiscard]] PlantAnimationsMap
+buildPlantAnimationsMap(const std::function<AnimationDocument(std::string_view id)>& documentFor);
 
 [[nodiscard]] AnimationDocument emptyAnimationDocument();
 
 // Helpers for plans.
 [[nodiscard]] Session createSession(const SessionTemplate& sessionTemplate);
 
-template <typename A, typename B>
-[[nodiscard]] bool sessionsAreEqual(const std::vector<A>& a, const std::vector<B>& b)
+template <typename A, typename B> [[nodiscard]] bool sessionsAreEqual(const std::vector<A>& a, const std::vector<B>& b)
 {
     if (a.size() != b.size())
         return false;

@@ -29,8 +29,7 @@ struct StoredEnvelope {
     [[nodiscard]] static std::string toText(const nlohmann::ordered_json& state);
     // The "state" object of a stored text, or nothing when the text is not an envelope that
     // this version can use (the version case is logged as an error).
-    [[nodiscard]] static std::optional<nlohmann::ordered_json> readState(std::string_view key,
-                                                                         std::string_view text);
+    [[nodiscard]] static std::optional<nlohmann::ordered_json> readState(std::string_view key, std::string_view text);
 };
 
 // One store's entry in the persisted key/value store. Without a key/value store the entry keeps
@@ -56,20 +55,18 @@ private:
 // not of the type the program expects.
 struct StoredTypeError {
     std::string expected;  // "a number", "an array of sessions", "present"
-    std::string path;      // where below the stored member, e.g. `[2]."duration"`; empty for the member
+    std::string path;  // where below the stored member, e.g. `[2]."duration"`; empty for the member
 };
 [[nodiscard]] double storedNumber(const nlohmann::ordered_json& value);
 [[nodiscard]] std::string storedString(const nlohmann::ordered_json& value);
 [[nodiscard]] bool storedBool(const nlohmann::ordered_json& value);
-[[nodiscard]] const nlohmann::ordered_json& storedMember(const nlohmann::ordered_json& object,
-                                                         std::string_view member);
+[[nodiscard]] const nlohmann::ordered_json& storedMember(const nlohmann::ordered_json& object, std::string_view member);
 
 /// Reads one member of a stored object with `read`; a type error names the member in its path.
 ///
 ///     double minutes = storedField(session, "duration", storedNumber);
 template <typename Read>
-auto storedField(const nlohmann::ordered_json& object, std::string_view member, Read&& read)
-    -> decltype(read(object))
+auto storedField(const nlohmann::ordered_json& object, std::string_view member, Read&& read) -> decltype(read(object))
 {
     const nlohmann::ordered_json& value = storedMember(object, member);
     try {

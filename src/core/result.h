@@ -19,8 +19,7 @@ struct Error {
 ///         log::warning(parsed.error().message);
 ///     else
 ///         use(*parsed);
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value)  // NOLINT(google-explicit-constructor): a value converts on return
         : m_state(std::in_place_index<0>, std::move(value))
@@ -66,8 +65,7 @@ private:
 };
 
 /// Success without a value, or an error.
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
     Result(Error error)  // NOLINT(google-explicit-constructor)

@@ -55,7 +55,8 @@ Json toJson(const Preset& preset)
     Json sessions = Json::array();
     for (const SessionTemplate& entry : preset.sessions)
         sessions.push_back(toJson(entry));
-    Json object{{"id", preset.id}, {"label", preset.label}, {"description", preset.description}, {"sessions", sessions}};
+    Json object{
+        {"id", preset.id}, {"label", preset.label}, {"description", preset.description}, {"sessions", sessions}};
     if (preset.custom)
         object["custom"] = true;
     return object;
@@ -80,7 +81,8 @@ Preset presetFromJson(const Json& value)
     preset.description = storedField(value, "description", storedString);
     preset.sessions = storedField(value, "sessions", [](const Json& sessions) {
         return storedElements(sessions, "an array of session templates", [](const Json& entry) {
-            return SessionTemplate{storedField(entry, "duration", storedNumber), storedField(entry, "type", storedString)};
+            return SessionTemplate{storedField(entry, "duration", storedNumber),
+                                   storedField(entry, "type", storedString)};
         });
     });
     preset.custom = value.contains("custom") && storedField(value, "custom", storedBool);
@@ -187,9 +189,10 @@ void SessionStore::startNextSession()
         const auto& sessions = *m_sessions;
         const auto focus = std::count_if(sessions.begin(), sessions.end(),
                                          [](const Session& session) { return isFocus(session.type); });
-        m_events.capture("sessions-completed", Json{{"sessionCount", sessions.size()},
-                                                    {"focusSessions", focus},
-                                                    {"breakSessions", static_cast<std::ptrdiff_t>(sessions.size()) - focus}});
+        m_events.capture("sessions-completed",
+                         Json{{"sessionCount", sessions.size()},
+                              {"focusSessions", focus},
+                              {"breakSessions", static_cast<std::ptrdiff_t>(sessions.size()) - focus}});
         return;
     }
 

@@ -16,10 +16,7 @@ Json toJson(const PlantAnimation& plant)
                 {"growthEndFrame", plant.growthEndFrame}};
 }
 
-Json toJson(const AlarmSound& alarm)
-{
-    return Json{{"id", alarm.id}, {"label", alarm.label}, {"src", alarm.src}};
-}
+Json toJson(const AlarmSound& alarm) { return Json{{"id", alarm.id}, {"label", alarm.label}, {"src", alarm.src}}; }
 
 PlantAnimation plantFromJson(const Json& value)
 {

@@ -11,8 +11,7 @@ namespace budtick::core {
 // A minimal change notification. Slots run synchronously in connection order. A slot may
 // disconnect itself or others, connect new slots (called from the next emission on), emit
 // again, or destroy the object that owns the signal; the slots after it are then skipped.
-template <typename... Args>
-class Signal {
+template <typename... Args> class Signal {
 public:
     using Slot = std::function<void(Args...)>;
 

@@ -80,10 +80,8 @@ void TimerStore::load()
 Json TimerStore::storedState() const
 {
     const TimerStatus stored = m_status == TimerStatus::Running ? TimerStatus::Paused : m_status;
-    return Json{{"timeLeft", m_timeLeft},
-                {"sessionLength", m_sessionLength},
-                {"type", m_type},
-                {"status", toString(stored)}};
+    return Json{
+        {"timeLeft", m_timeLeft}, {"sessionLength", m_sessionLength}, {"type", m_type}, {"status", toString(stored)}};
 }
 
 void TimerStore::commit()
@@ -174,8 +172,7 @@ void TimerStore::pauseTimer()
 
 void TimerStore::resetTimer()
 {
-    m_events.capture("timer-reset",
-                     Json{{"timeSpent", m_timeLeft}, {"resetTo", m_sessionLength}, {"type", m_type}});
+    m_events.capture("timer-reset", Json{{"timeSpent", m_timeLeft}, {"resetTo", m_sessionLength}, {"type", m_type}});
     stopTick();
     m_timeLeft = m_sessionLength;
     m_status = TimerStatus::Idle;

@@ -19,7 +19,7 @@ public:
     // Not ready before a document is loaded, or when its length in frames or seconds is zero.
     [[nodiscard]] virtual bool isReady() const = 0;
     [[nodiscard]] virtual double totalFrames() const = 0;  // F
-    [[nodiscard]] virtual double duration() const = 0;     // D, seconds
+    [[nodiscard]] virtual double duration() const = 0;  // D, seconds
     virtual void setSpeed(double speed) = 0;
     virtual void goToAndStop(double frame) = 0;
     virtual void goToAndPlay(double frame) = 0;

@@ -48,14 +48,14 @@ void PlantProgress::update(const FaceState& state)
     if (!m_player)
         return;
 
-    const Triggers now{state.timeLeft,        state.status,   state.sessionLength, state.activeSessionIndex,
-                       state.sessions.get(), plant.id,        plant.growthEndFrame};
+    const Triggers now{state.timeLeft,       state.status, state.sessionLength, state.activeSessionIndex,
+                       state.sessions.get(), plant.id,     plant.growthEndFrame};
     const bool first = !m_previous;
     const bool planChanged = first || m_previous->plan != now.plan || m_previous->plantId != now.plantId
-                             || m_previous->growthEndFrame != now.growthEndFrame;
+        || m_previous->growthEndFrame != now.growthEndFrame;
     const bool indexChanged = first || m_previous->activeSessionIndex != now.activeSessionIndex;
     const bool stateChanged = planChanged || indexChanged || m_previous->timeLeft != now.timeLeft
-                              || m_previous->status != now.status || m_previous->sessionLength != now.sessionLength;
+        || m_previous->status != now.status || m_previous->sessionLength != now.sessionLength;
     m_previous = now;
 
     if (planChanged)

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include <QCache>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintDevice>
 
 namespace budtick::face {
 namespace {

@@ -14,10 +14,10 @@ namespace budtick::face {
 
 // One drop shadow of a rounded box, as a web page's box-shadow names it.
 struct BoxShadow {
-    qreal dy = 0;      // offset down, px
-    qreal blur = 0;    // blur radius, px (a Gaussian of half this deviation)
+    qreal dy = 0;  // offset down, px
+    qreal blur = 0;  // blur radius, px (a Gaussian of half this deviation)
     qreal spread = 0;  // grows (or, negative, shrinks) the shape before blurring
-    qreal alpha = 0;   // black at this opacity
+    qreal alpha = 0;  // black at this opacity
 };
 
 // Paints `shadows` of the rounded box, only OUTSIDE the box: the box itself may be translucent

@@ -17,8 +17,8 @@ namespace budtick::face {
 
 using sync::ColorRole;
 
-const QString TimerDisplay::EMPTY_PLAN_TEXT
-    = QStringLiteral("No sessions configured yet. Create your first session to get started!");
+const QString TimerDisplay::EMPTY_PLAN_TEXT =
+    QStringLiteral("No sessions configured yet. Create your first session to get started!");
 
 namespace {
 
@@ -54,9 +54,9 @@ void TimerDisplay::setState(const FaceState& state)
     const bool emptinessChanged = state.sessions->empty() != m_state.sessions->empty();
     // A tick changes only the time left; then only the readout needs drawing again.
     const bool onlyTimeChanged = !emptinessChanged && state.sessions == m_state.sessions && state.type == m_state.type
-                                 && state.status == m_state.status && state.sessionLength == m_state.sessionLength
-                                 && state.activeSessionIndex == m_state.activeSessionIndex
-                                 && (state.plant ? state.plant->id : std::string()) == (m_state.plant ? m_state.plant->id : std::string());
+        && state.status == m_state.status && state.sessionLength == m_state.sessionLength
+        && state.activeSessionIndex == m_state.activeSessionIndex
+        && (state.plant ? state.plant->id : std::string()) == (m_state.plant ? m_state.plant->id : std::string());
     const QString oldLabel = typeLabel();
     const QString oldTime = timeText();
     if (state.sessions != m_state.sessions)
@@ -193,7 +193,8 @@ void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect&
 {
     const sync::Palette& palette = sync::paletteOf(this);
     const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("%1/%2/%3").arg(face.width()).arg(ratio).arg(QString::fromStdString(palette.name()));
+    const QString key =
+        QStringLiteral("%1/%2/%3").arg(face.width()).arg(ratio).arg(QString::fromStdString(palette.name()));
     if (key != m_dialCacheKey) {
         const QSize pixels = (face.size() * ratio).toSize();
         QPixmap dial(pixels);
@@ -216,8 +217,7 @@ void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect&
     }
     const QRect target = exposed.intersected(face.toRect());
     const QRectF source = QRectF(target.translated(-face.topLeft().toPoint())).adjusted(0, 0, 0, 0);
-    painter.drawPixmap(QRectF(target), m_dialCache,
-                       QRectF(source.topLeft() * ratio, source.size() * ratio));
+    painter.drawPixmap(QRectF(target), m_dialCache, QRectF(source.topLeft() * ratio, source.size() * ratio));
 }
 
 TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, const QString& label,

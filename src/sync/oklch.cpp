@@ -68,8 +68,8 @@ Rgb toSrgb(const Oklch& c)
 bool inGamut(const Rgb& rgb)
 {
     constexpr double epsilon = 1e-6;
-    return rgb.r >= -epsilon && rgb.r <= 1 + epsilon && rgb.g >= -epsilon && rgb.g <= 1 + epsilon
-           && rgb.b >= -epsilon && rgb.b <= 1 + epsilon;
+    return rgb.r >= -epsilon && rgb.r <= 1 + epsilon && rgb.g >= -epsilon && rgb.g <= 1 + epsilon && rgb.b >= -epsilon
+        && rgb.b <= 1 + epsilon;
 }
 
 Rgb clip(const Rgb& rgb)

@@ -22,7 +22,7 @@ struct ThemeSwatch {
 struct ThemeDefinition {
     std::string_view key;
     std::string_view label;
-    std::string_view value;          // palette name in light mode
+    std::string_view value;  // palette name in light mode
     std::string_view darkModeValue;  // palette name in dark mode
     ThemeSwatch light;
     ThemeSwatch dark;

@@ -48,7 +48,10 @@ public:
     [[nodiscard]] bool isValid() const override { return m_strip && m_session < m_strip->sessionCount(); }
     [[nodiscard]] QObject* object() const override { return nullptr; }
     [[nodiscard]] QWindow* window() const override { return m_strip ? m_strip->window()->windowHandle() : nullptr; }
-    [[nodiscard]] QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_strip); }
+    [[nodiscard]] QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_strip);
+    }
     [[nodiscard]] QAccessibleInterface* child(int) const override { return nullptr; }
     [[nodiscard]] int childCount() const override { return 0; }
     [[nodiscard]] int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -317,7 +320,7 @@ std::optional<std::size_t> ProgressDots::dotAt(const QPoint& position) const
 QString ProgressDots::dotLabel(std::size_t session) const
 {
     return session < m_sessions->size() ? QString::fromStdString(core::capitalizeFirst((*m_sessions)[session].type))
-                                         : QString();
+                                        : QString();
 }
 
 void ProgressDots::showTooltip(std::optional<std::size_t> session)

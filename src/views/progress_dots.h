@@ -69,7 +69,7 @@ protected:
 
 private:
     struct Look {
-        double done = 0;    // 1 when filled with --primary
+        double done = 0;  // 1 when filled with --primary
         double active = 0;  // 1 when drawn as the active dot
     };
     [[nodiscard]] static Look lookFor(const std::string& status);

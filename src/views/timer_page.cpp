@@ -7,9 +7,9 @@
 #include "core/stores.h"
 #include "face/timer_display.h"
 #include "kit/icon_button.h"
+#include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
-#include "kit/instant_tooltip.h"
 #include "progress_dots.h"
 #include "sync/palette.h"
 
@@ -17,8 +17,7 @@ namespace budtick::views {
 namespace {
 
 // Refreshes run every second while a session counts down; leave unchanged buttons alone.
-template <typename Button>
-void setIconAndLabel(Button& button, const QString& icon, const QString& label)
+template <typename Button> void setIconAndLabel(Button& button, const QString& icon, const QString& label)
 {
     if (button.iconName() != icon)
         button.setIcon(icon);
@@ -31,7 +30,8 @@ void setIconAndLabel(Button& button, const QString& icon, const QString& label)
 SoundBar::SoundBar(core::Stores& stores, QWidget* parent)
     : QWidget(parent)
     , m_stores(stores)
-    , m_reset(new IconButton(QStringLiteral("stopwatch-reset"), QStringLiteral("Reset plan"), IconButton::Variant::Ghost, this))
+    , m_reset(new IconButton(QStringLiteral("stopwatch-reset"), QStringLiteral("Reset plan"),
+                             IconButton::Variant::Ghost, this))
     , m_mute(new IconButton(QStringLiteral("volume"), QStringLiteral("Mute"), IconButton::Variant::Ghost, this))
     , m_autoplay(new Switch(QStringLiteral("Auto-play next session"), this))
 {
@@ -65,7 +65,8 @@ void SoundBar::refresh()
 TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
     : QWidget(parent)
     , m_stores(stores)
-    , m_restart(new IconButton(QStringLiteral("rotate-ccw"), QStringLiteral("Restart"), IconButton::Variant::Outline, this))
+    , m_restart(
+          new IconButton(QStringLiteral("rotate-ccw"), QStringLiteral("Restart"), IconButton::Variant::Outline, this))
     , m_playPause(new PrimaryButton(QStringLiteral("play"), QStringLiteral("Start"), this))
     , m_skip(new IconButton(QStringLiteral("skip-forward"), QStringLiteral("Skip"), IconButton::Variant::Outline, this))
 {
@@ -137,7 +138,8 @@ void TimerPage::scheduleRefresh()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void TimerPage::refresh()

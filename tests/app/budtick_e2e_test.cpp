@@ -1,9 +1,9 @@
 // The real budtick binary under an X server of its own, with a throw-away data folder.
 #include <chrono>
 #include <csignal>
-#include <map>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -74,8 +74,8 @@ std::map<std::string, std::string> entries(const fs::path& file)
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT key, value FROM entries;", -1, &stmt, nullptr);
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            result[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))]
-                = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            result[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] =
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
         sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
@@ -133,10 +133,11 @@ std::string classicPlan()
     const int minutes[] = {25, 5, 25, 5, 25, 5, 25, 15};
     for (int i = 0; i < 8; ++i) {
         sessions += std::string(i ? "," : "") + R"({"id":"00000000-0000-4000-8000-00000000000)" + std::to_string(i)
-                    + R"(","duration":)" + std::to_string(minutes[i]) + R"(,"type":")" + (i % 2 ? "break" : "focus")
-                    + R"(","status":")" + (i == 0 ? "active" : "upcoming") + "\"}";
+            + R"(","duration":)" + std::to_string(minutes[i]) + R"(,"type":")" + (i % 2 ? "break" : "focus")
+            + R"(","status":")" + (i == 0 ? "active" : "upcoming") + "\"}";
     }
-    return R"({"state":{"sessions":[)" + sessions + R"(],"activeSessionIndex":0,"customPresets":[],"preset":"classic"},"version":0})";
+    return R"({"state":{"sessions":[)" + sessions
+        + R"(],"activeSessionIndex":0,"customPresets":[],"preset":"classic"},"version":0})";
 }
 
 class budtick_e2e_test : public ::testing::Test {
@@ -244,15 +245,18 @@ TEST_F(budtick_e2e_test, a_first_start_leaves_the_theme_and_a_cleared_countdown_
               (std::map<std::string, std::string>{
                   {"mode", "light"},
                   {"themeKey", "DEFAULT"},
-                  {"timer-store", R"({"state":{"timeLeft":0,"sessionLength":0,"type":"focus","status":"idle"},"version":0})"}}));
+                  {"timer-store",
+                   R"({"state":{"timeLeft":0,"sessionLength":0,"type":"focus","status":"idle"},"version":0})"}}));
 }
 
 TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_comes_back_paused)
 {
-    seed(database(), {{"sessions", classicPlan()},
-                      {"timer-store", R"({"state":{"timeLeft":1500,"sessionLength":1500,"type":"focus","status":"idle"},"version":0})"},
-                      {"themeKey", "SAKURA"},
-                      {"mode", "dark"}});
+    seed(database(),
+         {{"sessions", classicPlan()},
+          {"timer-store",
+           R"({"state":{"timeLeft":1500,"sessionLength":1500,"type":"focus","status":"idle"},"version":0})"},
+          {"themeKey", "SAKURA"},
+          {"mode", "dark"}});
     TopLevel window;
     auto budtick = launch(window);
     ASSERT_NE(window.id, 0u);
@@ -281,8 +285,8 @@ TEST_F(budtick_e2e_test, draws_a_seeded_plan_and_a_killed_running_countdown_come
     // process is killed.
     xdotool({"windowfocus", "--sync", std::to_string(window.id)});
     xdotool({"key", "--window", std::to_string(window.id), "space"});
-    (void)waitFor([&] { return entries(database()).at("timer-store").find(R"("timeLeft":1500,)") == std::string::npos; },
-                  15s);
+    (void)waitFor(
+        [&] { return entries(database()).at("timer-store").find(R"("timeLeft":1500,)") == std::string::npos; }, 15s);
     ::kill(budtick->pid(), SIGKILL);
     (void)budtick->wait(10s);
     const std::string stored = entries(database()).at("timer-store");

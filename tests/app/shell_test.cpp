@@ -157,12 +157,18 @@ TEST_F(shell_test, the_hook_acts_only_for_the_exact_main_label_and_ignores_a_mis
 TEST_F(shell_test, events_are_delivered_by_the_event_loop_in_send_order)
 {
     std::vector<std::string> received;
-    const auto id = shell.listen("mini-timer", "timer:update", [&](const std::string& payload) { received.push_back(payload); });
+    const auto id =
+        shell.listen("mini-timer", "timer:update", [&](const std::string& payload) { received.push_back(payload); });
     ASSERT_TRUE(id.ok());
-    ASSERT_TRUE(shell.listen("main", "timer:update", [&](const std::string& payload) { received.push_back("main " + payload); }).ok());
+    ASSERT_TRUE(
+        shell.listen("main", "timer:update", [&](const std::string& payload) { received.push_back("main " + payload); })
+            .ok());
 
-    ASSERT_TRUE(shell.invoke("main", "event:emit", Json{{"event", "timer:update"}, {"payload", {{"timeLeft", 0.1}}}}).ok());
-    ASSERT_TRUE(shell.invoke("main", "event:emit-to", Json{{"target", "mini-timer"}, {"event", "timer:update"}, {"payload", 2}}).ok());
+    ASSERT_TRUE(
+        shell.invoke("main", "event:emit", Json{{"event", "timer:update"}, {"payload", {{"timeLeft", 0.1}}}}).ok());
+    ASSERT_TRUE(
+        shell.invoke("main", "event:emit-to", Json{{"target", "mini-timer"}, {"event", "timer:update"}, {"payload", 2}})
+            .ok());
     EXPECT_TRUE(received.empty()) << "nothing is delivered inside the sender's call";
     QCoreApplication::processEvents();
     EXPECT_EQ(received, (std::vector<std::string>{R"({"timeLeft":0.1})", R"(main {"timeLeft":0.1})", "2"}));
@@ -176,7 +182,8 @@ TEST_F(shell_test, events_are_delivered_by_the_event_loop_in_send_order)
 TEST_F(shell_test, a_window_stops_only_its_own_listeners)
 {
     std::vector<std::string> received;
-    const auto mainId = shell.listen("main", "theme:update", [&](const std::string& payload) { received.push_back(payload); });
+    const auto mainId =
+        shell.listen("main", "theme:update", [&](const std::string& payload) { received.push_back(payload); });
     ASSERT_TRUE(mainId.ok());
 
     const auto foreign = shell.invoke("mini-timer", "event:unlisten", Json{{"id", mainId.value()}});
@@ -200,9 +207,10 @@ TEST_F(shell_test, window_create_builds_the_registered_view_with_the_requested_f
         created = new QWidget;
         return created.data();
     });
-    const Json options{{"label", "mini-timer"}, {"title", "Mini"}, {"width", 240}, {"height", 260},
-                       {"minWidth", 180}, {"minHeight", 200}, {"x", 30}, {"y", 40},
-                       {"alwaysOnTop", true}, {"skipTaskbar", true}, {"decorations", false}};
+    const Json options{
+        {"label", "mini-timer"}, {"title", "Mini"}, {"width", 240}, {"height", 260},       {"minWidth", 180},
+        {"minHeight", 200},      {"x", 30},         {"y", 40},      {"alwaysOnTop", true}, {"skipTaskbar", true},
+        {"decorations", false}};
     ASSERT_TRUE(shell.invoke("main", "window:create", options).ok());
     ASSERT_TRUE(created);
     EXPECT_EQ(received, options);

@@ -66,20 +66,28 @@ INSTANTIATE_TEST_SUITE_P(
                              f.tickAfterMs(1000);
                          },
                          5, 1, 0},
-        NotificationCase{"goToNextSession", [](StoreFixture& f) { (void)storesOf(f).timer.goToNextSession(); }, 1, 1, 0},
-        NotificationCase{"resetSessionsAndTimer", [](StoreFixture& f) { storesOf(f).timer.resetSessionsAndTimer(); }, 1, 1, 0},
+        NotificationCase{"goToNextSession", [](StoreFixture& f) { (void)storesOf(f).timer.goToNextSession(); }, 1, 1,
+                         0},
+        NotificationCase{"resetSessionsAndTimer", [](StoreFixture& f) { storesOf(f).timer.resetSessionsAndTimer(); }, 1,
+                         1, 0},
         NotificationCase{"updatePreset", [](StoreFixture& f) { storesOf(f).sessions.updatePreset("deep"); }, 0, 1, 0},
         NotificationCase{"updateSessions",
-                         [](StoreFixture& f) { storesOf(f).sessions.updateSessions({core::createSession({10, "focus"})}); },
+                         [](StoreFixture& f) {
+                             storesOf(f).sessions.updateSessions({core::createSession({10, "focus"})});
+                         },
                          0, 1, 0},
         NotificationCase{"createCustomPreset",
-                         [](StoreFixture& f) { storesOf(f).sessions.createCustomPreset({"p1", "Mine", "", {{10, "focus"}}, true}); },
+                         [](StoreFixture& f) {
+                             storesOf(f).sessions.createCustomPreset({"p1", "Mine", "", {{10, "focus"}}, true});
+                         },
                          0, 1, 0},
         NotificationCase{"setVolume", [](StoreFixture& f) { storesOf(f).settings.setVolume(30); }, 0, 0, 1},
         NotificationCase{"setMuted", [](StoreFixture& f) { storesOf(f).settings.setMuted(); }, 0, 0, 1},
         NotificationCase{"setAutoplay", [](StoreFixture& f) { storesOf(f).settings.setAutoplay(); }, 0, 0, 1},
-        NotificationCase{"setAlarm", [](StoreFixture& f) { storesOf(f).settings.setAlarm(core::ALARM_SOUNDS_MAP[0]); }, 0, 0, 1},
-        NotificationCase{"playSelectedAlarm", [](StoreFixture& f) { storesOf(f).settings.playSelectedAlarm(); }, 0, 0, 0}),
+        NotificationCase{"setAlarm", [](StoreFixture& f) { storesOf(f).settings.setAlarm(core::ALARM_SOUNDS_MAP[0]); },
+                         0, 0, 1},
+        NotificationCase{"playSelectedAlarm", [](StoreFixture& f) { storesOf(f).settings.playSelectedAlarm(); }, 0, 0,
+                         0}),
     [](const ::testing::TestParamInfo<NotificationCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -14,7 +14,8 @@ using Json = nlohmann::ordered_json;
 // `[[[…]]]` nested `depth` levels, with `inner` at the bottom.
 std::string nestedArrays(int depth, const std::string& inner = "")
 {
-    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') + inner
+        + std::string(static_cast<std::size_t>(depth), ']');
 }
 
 TEST(json_reader_test, reads_what_nlohmann_json_reads_into_the_same_value)
@@ -36,10 +37,35 @@ TEST(json_reader_test, reads_what_nlohmann_json_reads_into_the_same_value)
 
 TEST(json_reader_test, rejects_text_that_is_not_json)
 {
-    for (const char* text : {"", "{\"state\":", "NaN", "[NaN]", "Infinity", "[1,]", "{,}", "{\"a\"}", "01", "1.",
-                             "-", ".5", "+1", "[1] x", "'a'", "\"\x01\"", "\"\\x\"", "\"\\u12\"", "\"\xff\"",
-                             "\"\xc3\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"",
-                             "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"", "[[]", "[]]", "{\"a\":1]"}) {
+    for (const char* text : {"",
+                             "{\"state\":",
+                             "NaN",
+                             "[NaN]",
+                             "Infinity",
+                             "[1,]",
+                             "{,}",
+                             "{\"a\"}",
+                             "01",
+                             "1.",
+                             "-",
+                             ".5",
+                             "+1",
+                             "[1] x",
+                             "'a'",
+                             "\"\x01\"",
+                             "\"\\x\"",
+                             "\"\\u12\"",
+                             "\"\xff\"",
+                             "\"\xc3\"",
+                             "\"\xc0\xaf\"",
+                             "\"\xed\xa0\x80\"",
+                             "\"\xf4\x90\x80\x80\"",
+                             "\"\\ud800\"",
+                             "\"\\udc00\"",
+                             "\"\\ud800\\u0041\"",
+                             "[[]",
+                             "[]]",
+                             "{\"a\":1]"}) {
         const Result<Json> read = readJsonText(text);
         EXPECT_FALSE(read) << text;
         EXPECT_FALSE(Json::accept(text)) << "nlohmann-json agrees: " << text;

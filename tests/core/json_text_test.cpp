@@ -31,11 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NumberCase{25, "25"}, NumberCase{1500, "1500"}, NumberCase{0.1, "0.1"},
                       NumberCase{4.1 * 60, "245.99999999999997"}, NumberCase{0.12 * 60, "7.199999999999999"},
                       NumberCase{1.1368683772161603e-13, "1.1368683772161603e-13"}, NumberCase{1e21, "1e+21"},
-                      NumberCase{1e20, "100000000000000000000"}, NumberCase{123456789012345680000.0, "123456789012345680000"},
-                      NumberCase{0.000001, "0.000001"}, NumberCase{0.0000001, "1e-7"}, NumberCase{1.5e-7, "1.5e-7"},
-                      NumberCase{-0.0, "0"}, NumberCase{-2.5, "-2.5"}, NumberCase{-1e21, "-1e+21"},
-                      NumberCase{1.7976931348623157e308, "1.7976931348623157e+308"},
-                      NumberCase{5e-324, "5e-324"}, NumberCase{0.5, "0.5"}, NumberCase{123.456, "123.456"},
+                      NumberCase{1e20, "100000000000000000000"},
+                      NumberCase{123456789012345680000.0, "123456789012345680000"}, NumberCase{0.000001, "0.000001"},
+                      NumberCase{0.0000001, "1e-7"}, NumberCase{1.5e-7, "1.5e-7"}, NumberCase{-0.0, "0"},
+                      NumberCase{-2.5, "-2.5"}, NumberCase{-1e21, "-1e+21"},
+                      NumberCase{1.7976931348623157e308, "1.7976931348623157e+308"}, NumberCase{5e-324, "5e-324"},
+                      NumberCase{0.5, "0.5"}, NumberCase{123.456, "123.456"},
                       NumberCase{std::numeric_limits<double>::quiet_NaN(), "null"},
                       NumberCase{std::numeric_limits<double>::infinity(), "null"}));
 
@@ -57,7 +58,8 @@ TEST(json_text_test, writes_compact_text_in_member_order_with_required_escapes_o
 TEST(json_text_test, parsed_integers_and_floats_round_trip_to_the_same_spelling)
 {
     const std::string text = "{\"a\":1500,\"b\":245.99999999999997,\"c\":-7,\"d\":1e+21,\"e\":[],\"f\":\"\\u00e9\"}";
-    EXPECT_EQ(toJsonText(Json::parse(text)), "{\"a\":1500,\"b\":245.99999999999997,\"c\":-7,\"d\":1e+21,\"e\":[],\"f\":\"\u00e9\"}");
+    EXPECT_EQ(toJsonText(Json::parse(text)),
+              "{\"a\":1500,\"b\":245.99999999999997,\"c\":-7,\"d\":1e+21,\"e\":[],\"f\":\"\u00e9\"}");
 }
 
 TEST(json_text_test, writes_a_document_of_any_depth_without_exhausting_the_stack)

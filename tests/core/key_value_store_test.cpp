@@ -21,8 +21,9 @@ class key_value_store_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("budtick-kv-" + std::to_string(::getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path()
+            / ("budtick-kv-" + std::to_string(::getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -128,7 +129,10 @@ TEST_F(key_value_store_test, a_process_killed_right_after_a_write_loses_nothing_
 // A second connection, as another running copy of the program would hold one.
 class OtherConnection {
 public:
-    explicit OtherConnection(const fs::path& file) { sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit OtherConnection(const fs::path& file)
+    {
+        sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    }
     ~OtherConnection() { sqlite3_close(m_db); }
     OtherConnection(const OtherConnection&) = delete;
     OtherConnection& operator=(const OtherConnection&) = delete;
@@ -185,7 +189,9 @@ TEST_F(key_value_store_test, a_database_that_cannot_be_opened_at_first_is_opened
 {
     // A file where the folder should be: neither the folder nor the database can be made.
     const fs::path folder = m_dir / "com.budtick";
-    { std::ofstream(folder) << "in the way"; }
+    {
+        std::ofstream(folder) << "in the way";
+    }
     testing::LogCapture log;
     auto store = SqliteKeyValueStore::openWhenPossible(folder / STATE_DATABASE_FILE);
     ASSERT_TRUE(store);
@@ -224,7 +230,8 @@ TEST_F(key_value_store_test, writes_in_a_transaction_are_committed_together_when
         EXPECT_EQ(queryText(file(), "SELECT count(*) FROM entries;"), "0") << "nothing is saved halfway";
     }
     EXPECT_FALSE(store->hasPending());
-    EXPECT_EQ(queryText(file(), "SELECT group_concat(key || '=' || value, ',') FROM entries;"), "sessions=s1,timer-store=t2");
+    EXPECT_EQ(queryText(file(), "SELECT group_concat(key || '=' || value, ',') FROM entries;"),
+              "sessions=s1,timer-store=t2");
 
     const KeyValueStore::Transaction none(nullptr);  // without a store it does nothing
 }

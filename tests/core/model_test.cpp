@@ -21,9 +21,10 @@ Session session(double duration, std::string type = "focus", std::string status 
 TEST(model_test, normalize_raises_short_or_missing_durations_and_keeps_everything_else)
 {
     const double cleared = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<Session> staged = {session(0, "focus", "done", "a"),  session(-3, "break", "active", "b"),
-                                         session(0.05, "focus", "upcoming", "c"), session(cleared, "break", "upcoming", "d"),
-                                         session(2.5, "focus", "upcoming", "e"), session(600, "break", "done", "f")};
+    const std::vector<Session> staged = {
+        session(0, "focus", "done", "a"),        session(-3, "break", "active", "b"),
+        session(0.05, "focus", "upcoming", "c"), session(cleared, "break", "upcoming", "d"),
+        session(2.5, "focus", "upcoming", "e"),  session(600, "break", "done", "f")};
     const std::vector<Session> normalized = normalizeStagedSessions(staged);
 
     ASSERT_EQ(normalized.size(), staged.size());
@@ -90,15 +91,15 @@ TEST(model_test, capitalize_first_upper_cases_the_first_character_not_the_first_
         const char* out;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"\u00e9lan", "\u00c9lan"},               // é → É, two bytes
-             {"\u03b1\u03b2", "\u0391\u03b2"},         // Greek: only the first letter
-             {"\U00010428x", "\U00010400x"},           // four bytes (Deseret)
-             {"\u00c9t\u00e9", "\u00c9t\u00e9"},     // already upper case
+             {"\u00e9lan", "\u00c9lan"},  // é → É, two bytes
+             {"\u03b1\u03b2", "\u0391\u03b2"},  // Greek: only the first letter
+             {"\U00010428x", "\U00010400x"},  // four bytes (Deseret)
+             {"\u00c9t\u00e9", "\u00c9t\u00e9"},  // already upper case
              {"1st", "1st"},
-             {"\xc3", "\xc3"},                         // cut short
-             {"\xe9lan", "\xe9lan"},                   // Latin-1, not UTF-8
-             {"\xc0\xa1x", "\xc0\xa1x"},             // overlong
-             {"\xed\xa0\x80x", "\xed\xa0\x80x"},   // a surrogate
+             {"\xc3", "\xc3"},  // cut short
+             {"\xe9lan", "\xe9lan"},  // Latin-1, not UTF-8
+             {"\xc0\xa1x", "\xc0\xa1x"},  // overlong
+             {"\xed\xa0\x80x", "\xed\xa0\x80x"},  // a surrogate
          })
         EXPECT_EQ(capitalizeFirst(c.in), c.out) << c.in;
 }
@@ -111,8 +112,8 @@ TEST(model_test, catalogues_hold_the_prebuilt_plans_plants_and_alarms)
         double total;
         std::size_t count;
     };
-    const Expected presets[] = {{"classic", "Classic Pomodoro", 130, 8}, {"deep", "Deep Work", 200, 6},
-                                {"quick", "Quick Sprint", 65, 6}};
+    const Expected presets[] = {
+        {"classic", "Classic Pomodoro", 130, 8}, {"deep", "Deep Work", 200, 6}, {"quick", "Quick Sprint", 65, 6}};
     ASSERT_EQ(PRESET_OPTIONS.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         const Preset& preset = PRESET_OPTIONS[i];

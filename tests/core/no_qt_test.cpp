@@ -1,5 +1,5 @@
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,15 +18,15 @@ TEST(core_layering_test, core_includes_no_qt_header)
         ++files;
         std::ifstream in(entry.path());
         std::string line;
-        for (int number = 1; std::getline(in, line); ++number)
-        {
+        for (int number = 1; std::getline(in, line); ++number) {
             const auto include = line.find("#include");
             if (include == std::string::npos)
                 continue;
             const auto open = line.find_first_of("<\"", include);
             const std::string target = open == std::string::npos ? "" : line.substr(open + 1, 2);
-            const bool qt = target.size() == 2 && ((target[0] == 'Q' && std::isalpha(static_cast<unsigned char>(target[1])))
-                                                   || target == "qt" || target == "Qt");
+            const bool qt = target.size() == 2
+                && ((target[0] == 'Q' && std::isalpha(static_cast<unsigned char>(target[1]))) || target == "qt"
+                    || target == "Qt");
             EXPECT_FALSE(qt) << entry.path() << ":" << number << ": " << line;
         }
     }

@@ -29,8 +29,8 @@ TEST(persistence_test, applying_quick_stores_the_plan_in_member_order)
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         const Session& s = sessions[i];
         expected += (i ? "," : "") + std::string(R"({"id":")") + s.id + R"(","duration":)"
-                    + std::to_string(static_cast<int>(s.duration)) + R"(,"type":")" + s.type + R"(","status":")"
-                    + (i == 0 ? "active" : "upcoming") + "\"}";
+            + std::to_string(static_cast<int>(s.duration)) + R"(,"type":")" + s.type + R"(","status":")"
+            + (i == 0 ? "active" : "upcoming") + "\"}";
     }
     expected += R"(],"activeSessionIndex":0,"customPresets":[],"preset":"quick"},"version":0})";
     EXPECT_EQ(sessions.size(), 6u);
@@ -42,14 +42,18 @@ TEST(persistence_test, settings_and_custom_presets_are_written_in_member_order)
     StoreFixture f;
     Stores& s = f.open();
     s.sessions.createCustomPreset({"p1", "Mine \"x\"", "", {{2.5, "focus"}}, true});
-    EXPECT_NE(f.storage.entries().at("sessions").find(
-                  R"("customPresets":[{"id":"p1","label":"Mine \"x\"","description":"","sessions":[{"duration":2.5,"type":"focus"}],"custom":true}])"),
-              std::string::npos);
+    EXPECT_NE(
+        f.storage.entries()
+            .at("sessions")
+            .find(
+                R"("customPresets":[{"id":"p1","label":"Mine \"x\"","description":"","sessions":[{"duration":2.5,"type":"focus"}],"custom":true}])"),
+        std::string::npos);
     s.settings.setVolume(30);
-    EXPECT_EQ(f.storage.entries().at("settings"),
-              R"({"state":{"plant":{"id":"peace-lily","name":"Peace Lily","animationData":{"nm":"peace-lily","fr":24},"growthEndFrame":102},)"
-              R"("volume":30,"alarm":{"id":"digital-alarm","label":"Digital Alarm","src":"/alarms/digital-alarm.mp3"},)"
-              R"("muted":false,"autoplay":false},"version":0})");
+    EXPECT_EQ(
+        f.storage.entries().at("settings"),
+        R"({"state":{"plant":{"id":"peace-lily","name":"Peace Lily","animationData":{"nm":"peace-lily","fr":24},"growthEndFrame":102},)"
+        R"("volume":30,"alarm":{"id":"digital-alarm","label":"Digital Alarm","src":"/alarms/digital-alarm.mp3"},)"
+        R"("muted":false,"autoplay":false},"version":0})");
 }
 
 TEST(persistence_test, a_running_countdown_comes_back_paused_with_its_last_tick)
@@ -96,7 +100,9 @@ TEST_P(persistence_unusable_test, keeps_initial_values_says_why_once_and_replace
     EXPECT_EQ(f.storage.entries().at("settings"), GetParam().text) << "loading writes nothing";
 
     s.settings.setMuted();
-    EXPECT_EQ(f.storage.entries().at("settings").find(R"("muted":true,"autoplay":false},"version":0})") != std::string::npos, true);
+    EXPECT_EQ(f.storage.entries().at("settings").find(R"("muted":true,"autoplay":false},"version":0})")
+                  != std::string::npos,
+              true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                      R"(the stored "settings" is not valid JSON)"},
         UnusableCase{"other_version", R"({"state":{"volume":30},"version":1})", log::Level::Error,
                      R"(the stored state "settings" has version 1 and could not be migrated)"},
-        UnusableCase{"no_state", R"({"version":0})", log::Level::Warning, R"(the stored "settings" has no "state" object)"},
+        UnusableCase{"no_state", R"({"version":0})", log::Level::Warning,
+                     R"(the stored "settings" has no "state" object)"},
         UnusableCase{"state_not_object", R"({"state":[1],"version":0})", log::Level::Warning,
                      R"(the stored "settings" has no "state" object)"},
         UnusableCase{"not_an_object", "[]", log::Level::Warning, R"(the stored "settings" is not a JSON object)"}),
@@ -132,8 +139,9 @@ TEST(persistence_test, stored_members_replace_initial_values_one_by_one)
 
     // Unknown members: kept after the known ones by "sessions", dropped by "timer-store".
     s.sessions.updatePreset("quick");
-    EXPECT_EQ(f.storage.entries().at("sessions"),
-              R"({"state":{"sessions":[],"activeSessionIndex":null,"customPresets":[],"preset":"quick","future":{"a":[1,2]}},"version":0})");
+    EXPECT_EQ(
+        f.storage.entries().at("sessions"),
+        R"({"state":{"sessions":[],"activeSessionIndex":null,"customPresets":[],"preset":"quick","future":{"a":[1,2]}},"version":0})");
     s.timer.resetTimer();
     EXPECT_EQ(f.storage.entries().at("timer-store"),
               R"({"state":{"timeLeft":0,"sessionLength":0,"type":"focus","status":"idle"},"version":0})");
@@ -142,9 +150,10 @@ TEST(persistence_test, stored_members_replace_initial_values_one_by_one)
 TEST(persistence_test, the_stored_plant_and_alarm_are_used_as_stored)
 {
     StoreFixture f;
-    f.storage.write("settings",
-                    R"({"state":{"plant":{"id":"snake-plant","name":"Old Name","animationData":{"v":"5.7.0"},"growthEndFrame":310},)"
-                    R"("alarm":{"id":"bell","label":"Bell","src":"/alarms/bell.mp3"},"muted":true,"autoplay":true,"theme":"x"},"version":0})");
+    f.storage.write(
+        "settings",
+        R"({"state":{"plant":{"id":"snake-plant","name":"Old Name","animationData":{"v":"5.7.0"},"growthEndFrame":310},)"
+        R"("alarm":{"id":"bell","label":"Bell","src":"/alarms/bell.mp3"},"muted":true,"autoplay":true,"theme":"x"},"version":0})");
     Stores& s = f.open();
     EXPECT_EQ(s.settings.plant().name, "Old Name");
     EXPECT_EQ(s.settings.plant().animationData->dump(), R"({"v":"5.7.0"})");
@@ -152,16 +161,20 @@ TEST(persistence_test, the_stored_plant_and_alarm_are_used_as_stored)
     EXPECT_TRUE(s.settings.muted());
     EXPECT_TRUE(s.settings.autoplay());
     s.settings.setVolume(10);
-    EXPECT_NE(f.storage.entries().at("settings").find(R"("autoplay":true,"theme":"x"},"version":0})"), std::string::npos);
+    EXPECT_NE(f.storage.entries().at("settings").find(R"("autoplay":true,"theme":"x"},"version":0})"),
+              std::string::npos);
 }
 
 TEST(persistence_test, members_of_the_wrong_type_keep_their_initial_value_with_a_warning)
 {
     StoreFixture f;
-    f.storage.write("settings", R"({"state":{"volume":"loud","muted":1,"autoplay":true,"plant":{"id":3}},"version":0})");
-    f.storage.write("sessions",
-                    R"({"state":{"sessions":{"a":1},"activeSessionIndex":1.5,"customPresets":[{"id":"p"}],"preset":"deep"},"version":0})");
-    f.storage.write("timer-store", R"({"state":{"timeLeft":null,"sessionLength":60,"type":7,"status":"sleeping"},"version":0})");
+    f.storage.write("settings",
+                    R"({"state":{"volume":"loud","muted":1,"autoplay":true,"plant":{"id":3}},"version":0})");
+    f.storage.write(
+        "sessions",
+        R"({"state":{"sessions":{"a":1},"activeSessionIndex":1.5,"customPresets":[{"id":"p"}],"preset":"deep"},"version":0})");
+    f.storage.write("timer-store",
+                    R"({"state":{"timeLeft":null,"sessionLength":60,"type":7,"status":"sleeping"},"version":0})");
     LogCapture log;
     Stores& s = f.open();
 
@@ -185,13 +198,16 @@ TEST(persistence_test, members_of_the_wrong_type_keep_their_initial_value_with_a
 TEST(persistence_test, a_wrong_element_is_named_down_to_its_member)
 {
     StoreFixture f;
-    f.storage.write("sessions", R"({"state":{"sessions":[)"
-                                R"({"id":"a","duration":25,"type":"focus","status":"active"},)"
-                                R"({"id":"b","duration":5,"type":"break","status":"upcoming"},)"
-                                R"({"id":"c","duration":"25","type":"focus","status":"upcoming"}],)"
-                                R"("customPresets":[{"id":"p","label":"P","description":"","sessions":[{"duration":1,"type":"focus"},{"duration":2}]}],)"
-                                R"("preset":"deep"},"version":0})");
-    f.storage.write("settings", R"({"state":{"alarm":{"id":"bell","label":false,"src":"/alarms/bell.mp3"}},"version":0})");
+    f.storage.write(
+        "sessions",
+        R"({"state":{"sessions":[)"
+        R"({"id":"a","duration":25,"type":"focus","status":"active"},)"
+        R"({"id":"b","duration":5,"type":"break","status":"upcoming"},)"
+        R"({"id":"c","duration":"25","type":"focus","status":"upcoming"}],)"
+        R"("customPresets":[{"id":"p","label":"P","description":"","sessions":[{"duration":1,"type":"focus"},{"duration":2}]}],)"
+        R"("preset":"deep"},"version":0})");
+    f.storage.write("settings",
+                    R"({"state":{"alarm":{"id":"bell","label":false,"src":"/alarms/bell.mp3"}},"version":0})");
     LogCapture log;
     Stores& s = f.open();
     EXPECT_TRUE(s.sessions.sessions()->empty());
@@ -202,17 +218,20 @@ TEST(persistence_test, a_wrong_element_is_named_down_to_its_member)
     std::vector<std::string> warnings;
     for (const auto& line : log.lines)
         warnings.push_back(line.text);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            R"(the stored "sessions" member "sessions"[2]."duration" is not a number; keeping its initial value)",
-                            R"(the stored "sessions" member "customPresets"[0]."sessions"[1]."type" is not present; keeping its initial value)",
-                            R"(the stored "settings" member "alarm"."label" is not a string; keeping its initial value)",
-                        }));
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{
+            R"(the stored "sessions" member "sessions"[2]."duration" is not a number; keeping its initial value)",
+            R"(the stored "sessions" member "customPresets"[0]."sessions"[1]."type" is not present; keeping its initial value)",
+            R"(the stored "settings" member "alarm"."label" is not a string; keeping its initial value)",
+        }));
 }
 
 // `[[…]]` nested `depth` levels around `inner`.
 std::string nestedArrays(int depth, const std::string& inner)
 {
-    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') + inner
+        + std::string(static_cast<std::size_t>(depth), ']');
 }
 
 TEST(persistence_test, deeply_nested_members_are_left_out_with_a_warning_and_never_crash)
@@ -220,16 +239,16 @@ TEST(persistence_test, deeply_nested_members_are_left_out_with_a_warning_and_nev
     StoreFixture f;
     // Nested deep enough to exhaust the stack of a recursive copy at start, or of a recursive
     // writer at the next save.
-    f.storage.write("settings", R"({"state":{"plant":{"id":"snake-plant","name":"Snake Plant","animationData":)"
-                                    + nestedArrays(100'000, "1") + R"(,"growthEndFrame":310},)"
-                                    + R"("volume":30,"extra":)" + nestedArrays(30'000, "") + R"(,"kept":)"
-                                    + nestedArrays(40, "{\"a\":1}") + R"(},"version":0})");
+    f.storage.write("settings",
+                    R"({"state":{"plant":{"id":"snake-plant","name":"Snake Plant","animationData":)"
+                        + nestedArrays(100'000, "1") + R"(,"growthEndFrame":310},)" + R"("volume":30,"extra":)"
+                        + nestedArrays(30'000, "") + R"(,"kept":)" + nestedArrays(40, "{\"a\":1}")
+                        + R"(},"version":0})");
     LogCapture log;
     Stores& s = f.open();
     EXPECT_EQ(s.settings.volume(), 30);
     EXPECT_EQ(s.settings.plant().id, "peace-lily");
-    EXPECT_TRUE(log.contains(log::Level::Warning,
-                             R"(the stored "settings" member "plant"."animationData"[0][0])"));
+    EXPECT_TRUE(log.contains(log::Level::Warning, R"(the stored "settings" member "plant"."animationData"[0][0])"));
     EXPECT_TRUE(log.contains(log::Level::Warning, "levels deep; keeping its initial value"));
     EXPECT_TRUE(log.contains(log::Level::Warning, R"(the stored "settings" member "extra"[0][0])"));
     EXPECT_TRUE(log.contains(log::Level::Warning, "levels deep; dropping it"));
@@ -244,9 +263,10 @@ TEST(persistence_test, deeply_nested_members_are_left_out_with_a_warning_and_nev
 TEST(persistence_test, a_number_out_of_range_spoils_only_its_member)
 {
     StoreFixture f;
-    f.storage.write("sessions", R"({"state":{"sessions":[{"id":"a","duration":25,"type":"focus","status":"active"},)"
-                                R"({"id":"b","duration":1e999,"type":"break","status":"upcoming"}],)"
-                                R"("activeSessionIndex":0,"preset":"deep","big":{"n":[-1e400]}},"version":0})");
+    f.storage.write("sessions",
+                    R"({"state":{"sessions":[{"id":"a","duration":25,"type":"focus","status":"active"},)"
+                    R"({"id":"b","duration":1e999,"type":"break","status":"upcoming"}],)"
+                    R"("activeSessionIndex":0,"preset":"deep","big":{"n":[-1e400]}},"version":0})");
     f.storage.write("timer-store", R"({"state":{"timeLeft":1e999,"sessionLength":60,"status":"paused"},"version":0})");
     LogCapture log;
     Stores& s = f.open();
@@ -260,11 +280,13 @@ TEST(persistence_test, a_number_out_of_range_spoils_only_its_member)
     std::vector<std::string> warnings;
     for (const auto& line : log.lines)
         warnings.push_back(line.text);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            R"(the stored "sessions" member "sessions"[1]."duration" holds a number out of range; keeping its initial value)",
-                            R"(the stored "sessions" member "big"."n"[0] holds a number out of range; dropping it)",
-                            R"(the stored "timer-store" member "timeLeft" holds a number out of range; keeping its initial value)",
-                        }));
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{
+            R"(the stored "sessions" member "sessions"[1]."duration" holds a number out of range; keeping its initial value)",
+            R"(the stored "sessions" member "big"."n"[0] holds a number out of range; dropping it)",
+            R"(the stored "timer-store" member "timeLeft" holds a number out of range; keeping its initial value)",
+        }));
     s.sessions.updatePreset("quick");
     EXPECT_EQ(f.storage.entries().at("sessions"),
               R"({"state":{"sessions":[],"activeSessionIndex":0,"customPresets":[],"preset":"quick"},"version":0})");

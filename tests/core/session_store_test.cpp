@@ -40,9 +40,10 @@ TEST(session_store_test, update_sessions_marks_the_first_active_and_reports_what
     EXPECT_EQ(changes, 1);
     ASSERT_EQ(f.events.events().size(), 1u);
     EXPECT_EQ(f.events.events()[0].name, "sessions-updated");
-    EXPECT_EQ(toJsonText(f.events.events()[0].properties),
-              R"({"sessionCount":3,"sessions":[{"type":"focus","duration":25,"status":"done"},)"
-              R"({"type":"break","duration":5,"status":"active"},{"type":"focus","duration":25,"status":"upcoming"}]})");
+    EXPECT_EQ(
+        toJsonText(f.events.events()[0].properties),
+        R"({"sessionCount":3,"sessions":[{"type":"focus","duration":25,"status":"done"},)"
+        R"({"type":"break","duration":5,"status":"active"},{"type":"focus","duration":25,"status":"upcoming"}]})");
 
     store.updateSessions({});
     EXPECT_TRUE(store.sessions()->empty());

@@ -20,8 +20,9 @@ TEST(settings_store_test, alarm_uses_one_player_switching_source_volume_and_rewi
 
     settings.setVolume(0);
     settings.playSelectedAlarm();
-    EXPECT_EQ(calls, (std::vector<std::string>{"create:/alarms/digital-alarm.mp3", "volume:0.000000", "rewind",
-                                               "play:/alarms/digital-alarm.mp3"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"create:/alarms/digital-alarm.mp3", "volume:0.000000", "rewind",
+                                        "play:/alarms/digital-alarm.mp3"}));
 
     settings.setAlarm(*findAlarmSound("bell"));
     settings.setVolume(100);
@@ -76,8 +77,9 @@ TEST(settings_store_test, toggles_and_choices_raise_their_events)
               (std::vector<std::string>{"autoplay-toggled", "autoplay-toggled", "plant-changed", "alarm-changed"}));
     EXPECT_EQ(toJsonText(f.events.events()[0].properties), R"({"enabled":true})");
     EXPECT_EQ(toJsonText(f.events.events()[1].properties), R"({"enabled":false})");
-    EXPECT_EQ(toJsonText(f.events.events()[2].properties),
-              R"({"plant":{"id":"peace-lily","name":"Peace Lily","animationData":{"nm":"peace-lily","fr":24},"growthEndFrame":102}})");
+    EXPECT_EQ(
+        toJsonText(f.events.events()[2].properties),
+        R"({"plant":{"id":"peace-lily","name":"Peace Lily","animationData":{"nm":"peace-lily","fr":24},"growthEndFrame":102}})");
     EXPECT_EQ(toJsonText(f.events.events()[3].properties),
               R"({"alarm":{"id":"chime","label":"Chime","src":"/alarms/chime.mp3"}})");
 }

@@ -28,7 +28,8 @@ TEST(timer_store_test, counts_from_the_start_instant_and_completes_into_the_next
     EXPECT_EQ(f.ticks.lastPeriodMs, 1000);
     f.tickAfterMs(1000);
     EXPECT_EQ(s.timer.timeLeft(), 1499);
-    EXPECT_EQ(storedTimer(f), R"({"state":{"timeLeft":1499,"sessionLength":1500,"type":"focus","status":"paused"},"version":0})");
+    EXPECT_EQ(storedTimer(f),
+              R"({"state":{"timeLeft":1499,"sessionLength":1500,"type":"focus","status":"paused"},"version":0})");
 
     // Late firings show the true remainder and are not made up.
     f.tickAfterMs(1700);
@@ -78,8 +79,9 @@ TEST(timer_store_test, fractional_length_completes_at_the_eighth_tick)
     Stores& s = f.open();
     f.applyPlan({{0.12, "focus"}, {5, "break"}});
     EXPECT_EQ(s.timer.sessionLength(), 7.199999999999999);
-    EXPECT_EQ(storedTimer(f),
-              R"({"state":{"timeLeft":7.199999999999999,"sessionLength":7.199999999999999,"type":"focus","status":"idle"},"version":0})");
+    EXPECT_EQ(
+        storedTimer(f),
+        R"({"state":{"timeLeft":7.199999999999999,"sessionLength":7.199999999999999,"type":"focus","status":"idle"},"version":0})");
 
     s.timer.startTimer();
     for (int tick = 1; tick <= 7; ++tick) {
@@ -193,7 +195,8 @@ TEST(timer_store_test, odd_calls_behave_as_documented)
     EXPECT_EQ(f.events.names().back(), "timer-completed");
 
     s.timer.clearTimer();
-    EXPECT_EQ(storedTimer(f), R"({"state":{"timeLeft":0,"sessionLength":0,"type":"break","status":"idle"},"version":0})");
+    EXPECT_EQ(storedTimer(f),
+              R"({"state":{"timeLeft":0,"sessionLength":0,"type":"break","status":"idle"},"version":0})");
 }
 
 // A process can be killed after any commit. Whatever an operation that touches the plan and the
@@ -250,8 +253,10 @@ TEST(timer_store_test, a_plan_step_is_saved_in_one_commit_so_a_kill_never_splits
     const int commits = f.storage.commitCount();
     f.tickAfterMs(1'500'000);
     EXPECT_EQ(f.storage.commitCount(), commits + 1);
-    EXPECT_EQ(storedTimer(f), R"({"state":{"timeLeft":300,"sessionLength":300,"type":"break","status":"idle"},"version":0})");
-    EXPECT_EQ(f.storage.entries().at("sessions"), R"({"state":)" + toJsonText(s.sessions.storedState()) + R"(,"version":0})");
+    EXPECT_EQ(storedTimer(f),
+              R"({"state":{"timeLeft":300,"sessionLength":300,"type":"break","status":"idle"},"version":0})");
+    EXPECT_EQ(f.storage.entries().at("sessions"),
+              R"({"state":)" + toJsonText(s.sessions.storedState()) + R"(,"version":0})");
     EXPECT_EQ(s.sessions.activeSessionIndex(), 1);
 }
 

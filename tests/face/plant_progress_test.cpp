@@ -28,7 +28,9 @@ core::SessionList planOf(const std::vector<double>& minutes, int active)
     for (std::size_t i = 0; i < minutes.size(); ++i) {
         const int index = static_cast<int>(i);
         sessions.push_back({std::to_string(i), minutes[i], i % 2 ? "break" : "focus",
-                            index < active || active < 0 ? "done" : index == active ? "active" : "upcoming"});
+                            index < active || active < 0 ? "done"
+                                : index == active        ? "active"
+                                                         : "upcoming"});
     }
     return std::make_shared<const std::vector<core::Session>>(std::move(sessions));
 }
@@ -219,9 +221,9 @@ TEST_P(time_text_test, formats_minutes_and_two_digit_seconds)
 INSTANTIATE_TEST_SUITE_P(plant_progress_test, time_text_test,
                          ::testing::Values(TimeCase{1500, "25:00"}, TimeCase{65, "1:05"}, TimeCase{59, "0:59"},
                                            TimeCase{0, "0:00"}, TimeCase{5400, "90:00"}, TimeCase{3599, "59:59"},
-                                           TimeCase{3600, "60:00"}, TimeCase{7, "0:07"},
-                                           TimeCase{4.1 * 60, "4:06"}, TimeCase{4.1 * 60 - 1, "4:05"},
-                                           TimeCase{0.12 * 60, "0:08"}, TimeCase{0.2, "0:01"}, TimeCase{-3, "0:00"}));
+                                           TimeCase{3600, "60:00"}, TimeCase{7, "0:07"}, TimeCase{4.1 * 60, "4:06"},
+                                           TimeCase{4.1 * 60 - 1, "4:05"}, TimeCase{0.12 * 60, "0:08"},
+                                           TimeCase{0.2, "0:01"}, TimeCase{-3, "0:00"}));
 
 }  // namespace
 }  // namespace budtick::face

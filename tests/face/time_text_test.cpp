@@ -26,18 +26,17 @@ TEST(countdown_text_test, a_countdown_of_any_typed_length_starts_at_its_length_a
 {
     struct Case {
         double minutes;
-        double exact;      // the length as typed, in seconds
+        double exact;  // the length as typed, in seconds
         const char* first;
         std::size_t ticks;  // how many ticks the timer runs before completing
     };
     const Case cases[] = {
-        {25, 1500, "25:00", 1500},
-        {0.1, 6, "0:06", 6},                        // exactly 6 s in doubles
-        {4.1, 246, "4:06", 246},                    // 245.99999999999997 s
-        {2.05, 123, "2:03", 123},                   // 122.99999999999999 s
-        {8.3, 498, "8:18", 499},                    // 498.00000000000006 s: one tick more
-        {4.15, 249, "4:09", 250},                   // 249.00000000000003 s
-        {0.125, 7.5, "0:08", 8},                    // a true fraction rounds up
+        {25, 1500, "25:00", 1500}, {0.1, 6, "0:06", 6},  // exactly 6 s in doubles
+        {4.1, 246, "4:06", 246},  // 245.99999999999997 s
+        {2.05, 123, "2:03", 123},  // 122.99999999999999 s
+        {8.3, 498, "8:18", 499},  // 498.00000000000006 s: one tick more
+        {4.15, 249, "4:09", 250},  // 249.00000000000003 s
+        {0.125, 7.5, "0:08", 8},  // a true fraction rounds up
         {0.123, 7.38, "0:08", 8},
     };
     for (const Case& c : cases) {

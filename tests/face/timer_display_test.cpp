@@ -24,9 +24,8 @@ core::SessionList plan(std::vector<std::string> statuses)
 
 struct DisplayFixture {
     std::shared_ptr<testing::FakePlayer::Log> log = std::make_shared<testing::FakePlayer::Log>();
-    TimerDisplay display{[this](const core::AnimationDocument&) {
-        return std::make_unique<testing::FakePlayer>(144, 6, log);
-    }};
+    TimerDisplay display{
+        [this](const core::AnimationDocument&) { return std::make_unique<testing::FakePlayer>(144, 6, log); }};
 
     DisplayFixture()
     {
@@ -40,7 +39,7 @@ struct DisplayFixture {
 bool near(QColor a, QColor b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 TEST(timer_display_test, readout_follows_the_plan_state)
@@ -53,11 +52,11 @@ TEST(timer_display_test, readout_follows_the_plan_state)
         const char* time;
     };
     const Case cases[] = {
-        {{}, "focus", 1500, "", ""},                                // empty plan: only the text
-        {{"done", "done"}, "focus", 0, "", ""},                     // finished: ring, dial, plant
+        {{}, "focus", 1500, "", ""},  // empty plan: only the text
+        {{"done", "done"}, "focus", 0, "", ""},  // finished: ring, dial, plant
         {{"active", "upcoming"}, "focus", 1500, "Focus", "25:00"},
         {{"done", "active"}, "break", 3599, "Break", "59:59"},
-        {{"active"}, "", 7, "", "0:07"},                            // no type: time without a label
+        {{"active"}, "", 7, "", "0:07"},  // no type: time without a label
     };
     for (const Case& c : cases) {
         DisplayFixture f;
@@ -117,7 +116,6 @@ TEST(timer_display_test, redraws_keep_the_plant_player)
     EXPECT_EQ(f.log->seeks, 2) << "only the first drawing seeks (state and index checks)";
 }
 
-
 // The colour of `over` at `opacity` on an opaque `under`.
 QColor over(QColor under, QColor top, double opacity)
 {
@@ -150,8 +148,9 @@ TEST(timer_display_test, the_readout_box_shows_its_translucent_fill_over_the_dis
         for (const QPointF plain : {QPointF(box.left() + 10, box.center().y()), QPointF(box.left() + 8, box.top() + 6),
                                     QPointF(box.right() - 8, box.bottom() - 6)}) {
             const QColor seen = image.pixelColor(plain.toPoint());
-            EXPECT_TRUE(near(seen, expected)) << "at " << plain.x() << "," << plain.y() << ": " << seen.name().toStdString()
-                                              << " instead of " << expected.name().toStdString();
+            EXPECT_TRUE(near(seen, expected))
+                << "at " << plain.x() << "," << plain.y() << ": " << seen.name().toStdString() << " instead of "
+                << expected.name().toStdString();
         }
         // The shadow still darkens the disc just below the box (where black at 10 % shows at all).
         const QColor below = image.pixelColor(QPointF(box.center().x(), box.bottom() + 2).toPoint());
@@ -168,7 +167,8 @@ TEST(timer_display_test, the_readout_box_shows_its_translucent_fill_over_the_dis
 int darkening(const QImage& image, int x, int y, QColor plain)
 {
     const QColor c = image.pixelColor(x, y);
-    return std::max(0, plain.red() - c.red()) + std::max(0, plain.green() - c.green()) + std::max(0, plain.blue() - c.blue());
+    return std::max(0, plain.red() - c.red()) + std::max(0, plain.green() - c.green())
+        + std::max(0, plain.blue() - c.blue());
 }
 
 TEST(timer_display_test, the_time_casts_a_soft_shadow_that_fades_with_distance)

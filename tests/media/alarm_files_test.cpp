@@ -19,7 +19,7 @@ namespace {
 enum class ChannelMode { Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3 };
 
 struct AlarmFile {
-    const char *id;
+    const char* id;
     bool hasId3;
     ChannelMode mode;
     bool vbr;
@@ -27,7 +27,7 @@ struct AlarmFile {
     std::size_t fileSize;  // exact for constant bit rate, approximate for VBR
 };
 
-std::ostream &operator<<(std::ostream &os, const AlarmFile &f) { return os << f.id; }
+std::ostream& operator<<(std::ostream& os, const AlarmFile& f) { return os << f.id; }
 
 const AlarmFile kAlarmFiles[] = {
     {"bell", true, ChannelMode::JointStereo, false, 100, 96'981},
@@ -48,45 +48,50 @@ struct FrameHeader {
 };
 
 // Parses a 4-byte frame header; only MPEG-1 Layer III headers are accepted.
-std::optional<FrameHeader> parseFrameHeader(const std::vector<std::uint8_t> &data, std::size_t pos) {
-    static constexpr int kBitrates[16] = {0,   32,  40,  48,  56,  64,  80,  96,
-                                          112, 128, 160, 192, 224, 256, 320, 0};
+std::optional<FrameHeader> parseFrameHeader(const std::vector<std::uint8_t>& data, std::size_t pos)
+{
+    static constexpr int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
     static constexpr int kRates[4] = {44'100, 48'000, 32'000, 0};
-    if (pos + 4 > data.size()) return std::nullopt;
+    if (pos + 4 > data.size())
+        return std::nullopt;
     const std::uint8_t b1 = data[pos + 1], b2 = data[pos + 2], b3 = data[pos + 3];
     const bool sync = data[pos] == 0xFF && (b1 & 0xE0) == 0xE0;
     const bool mpeg1 = ((b1 >> 3) & 3) == 3;
     const bool layer3 = ((b1 >> 1) & 3) == 1;
-    if (!sync || !mpeg1 || !layer3) return std::nullopt;
+    if (!sync || !mpeg1 || !layer3)
+        return std::nullopt;
     const int bitrate = kBitrates[b2 >> 4];
     const int rate = kRates[(b2 >> 2) & 3];
-    if (bitrate == 0 || rate == 0) return std::nullopt;
+    if (bitrate == 0 || rate == 0)
+        return std::nullopt;
     const std::size_t padding = (b2 >> 1) & 1;
     return FrameHeader{bitrate, rate, static_cast<ChannelMode>(b3 >> 6), (b1 & 1) == 0,
                        static_cast<std::size_t>(144 * bitrate * 1000 / rate) + padding};
 }
 
-std::uint32_t bigEndian32(const std::vector<std::uint8_t> &data, std::size_t pos) {
-    return std::uint32_t{data[pos]} << 24 | std::uint32_t{data[pos + 1]} << 16 |
-           std::uint32_t{data[pos + 2]} << 8 | std::uint32_t{data[pos + 3]};
+std::uint32_t bigEndian32(const std::vector<std::uint8_t>& data, std::size_t pos)
+{
+    return std::uint32_t{data[pos]} << 24 | std::uint32_t{data[pos + 1]} << 16 | std::uint32_t{data[pos + 2]} << 8
+        | std::uint32_t{data[pos + 3]};
 }
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path &path) {
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class alarm_files_test : public testing::TestWithParam<AlarmFile> {};
 
-TEST_P(alarm_files_test, frames_match_the_catalogue) {
-    const AlarmFile &expected = GetParam();
+TEST_P(alarm_files_test, frames_match_the_catalogue)
+{
+    const AlarmFile& expected = GetParam();
     const auto path = std::filesystem::path(BUDTICK_ASSETS_DIR) / "alarms" / (std::string(expected.id) + ".mp3");
     const std::vector<std::uint8_t> data = readFile(path);
     ASSERT_GT(data.size(), 10u) << "cannot read " << path;
 
     if (expected.vbr) {
-        EXPECT_NEAR(static_cast<double>(data.size()), static_cast<double>(expected.fileSize),
-                    expected.fileSize * 0.1);
+        EXPECT_NEAR(static_cast<double>(data.size()), static_cast<double>(expected.fileSize), expected.fileSize * 0.1);
     } else {
         EXPECT_EQ(data.size(), expected.fileSize);
     }
@@ -98,9 +103,10 @@ TEST_P(alarm_files_test, frames_match_the_catalogue) {
     if (hasId3) {
         EXPECT_EQ(data[3], 3) << "ID3v2 major version";
         EXPECT_EQ(data[4], 0) << "ID3v2 revision";
-        for (std::size_t i = 6; i < 10; ++i) ASSERT_EQ(data[i] & 0x80, 0) << "size byte not syncsafe";
-        const std::size_t tagSize = std::size_t{data[6]} << 21 | std::size_t{data[7]} << 14 |
-                                    std::size_t{data[8]} << 7 | std::size_t{data[9]};
+        for (std::size_t i = 6; i < 10; ++i)
+            ASSERT_EQ(data[i] & 0x80, 0) << "size byte not syncsafe";
+        const std::size_t tagSize =
+            std::size_t{data[6]} << 21 | std::size_t{data[7]} << 14 | std::size_t{data[8]} << 7 | std::size_t{data[9]};
         pos = 10 + tagSize;
     }
 
@@ -145,7 +151,7 @@ TEST_P(alarm_files_test, frames_match_the_catalogue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(shipped, alarm_files_test, testing::ValuesIn(kAlarmFiles),
-                         [](const testing::TestParamInfo<AlarmFile> &info) {
+                         [](const testing::TestParamInfo<AlarmFile>& info) {
                              std::string name = info.param.id;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;

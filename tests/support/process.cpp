@@ -86,10 +86,10 @@ VirtualDisplay::VirtualDisplay()
     if (::pipe(numberPipe) != 0)
         return;
     // -displayfd: the server picks a free display and writes its number when it is ready.
-    m_server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"},
-        std::map<std::string, std::string>{});
+    m_server =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(numberPipe[1]),
+                                                                "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                                       std::map<std::string, std::string>{});
     ::close(numberPipe[1]);
     std::string number;
     pollfd fd{numberPipe[0], POLLIN, 0};

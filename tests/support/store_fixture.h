@@ -29,8 +29,7 @@ struct StoreFixture {
 
     core::Stores& open()
     {
-        stores = std::make_unique<core::Stores>(
-            core::StoreServices{&storage, events, clock, ticks, alarms, plants});
+        stores = std::make_unique<core::Stores>(core::StoreServices{&storage, events, clock, ticks, alarms, plants});
         return *stores;
     }
 

@@ -62,7 +62,8 @@ TEST(theme_test, theme_values_and_palettes_agree)
 
     ASSERT_EQ(palettes().size(), 12u);
     for (const ThemeDefinition& theme : THEMES) {
-        for (const auto& [name, swatch] : {std::pair{theme.value, theme.light}, std::pair{theme.darkModeValue, theme.dark}}) {
+        for (const auto& [name, swatch] :
+             {std::pair{theme.value, theme.light}, std::pair{theme.darkModeValue, theme.dark}}) {
             const Palette* palette = findPalette(name);
             ASSERT_NE(palette, nullptr) << name;
             const Srgb background = oklchToSrgb(swatch.background);

@@ -5,14 +5,14 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "support/fake_player.h"
-#include "support/store_fixture.h"
-#include "sync/theme.h"
 #include "kit/focus_ring.h"
 #include "kit/icon_button.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
+#include "support/fake_player.h"
+#include "support/store_fixture.h"
 #include "sync/palette.h"
+#include "sync/theme.h"
 #include "views/router.h"
 #include "views/side_nav.h"
 #include "views/timer_page.h"
@@ -27,7 +27,8 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     sync::ThemeProvider theme(&store.storage, store.events);
     auto log = std::make_shared<testing::FakePlayer::Log>();
     Router router;
-    MainFrame frame(ViewContext{stores, theme, [log](const core::AnimationDocument&) {
+    MainFrame frame(ViewContext{stores, theme,
+                                [log](const core::AnimationDocument&) {
                                     return std::make_unique<testing::FakePlayer>(144, 6, log);
                                 }},
                     router);
@@ -58,7 +59,8 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
         const char* path;
         const char* text;
     };
-    for (const Case c : {Case{"/analytics", "Analytics page is coming soon!"}, Case{"/CALENDAR", "Calendar page is coming soon"}}) {
+    for (const Case c :
+         {Case{"/analytics", "Analytics page is coming soon!"}, Case{"/CALENDAR", "Calendar page is coming soon"}}) {
         router.navigate(c.path);
         const auto* line = frame.page()->findChild<QLabel*>("placeholder");
         ASSERT_NE(line, nullptr) << c.path;
@@ -75,7 +77,6 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     EXPECT_EQ(settings->accessibleName(), "Settings");
 }
 
-
 struct FrameFixture {
     testing::StoreFixture store;
     core::Stores& stores = store.open();
@@ -87,7 +88,8 @@ struct FrameFixture {
     FrameFixture()
     {
         store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
-        frame = std::make_unique<MainFrame>(ViewContext{stores, theme, [this](const core::AnimationDocument&) {
+        frame = std::make_unique<MainFrame>(ViewContext{stores, theme,
+                                                        [this](const core::AnimationDocument&) {
                                                             return std::make_unique<testing::FakePlayer>(144, 6, log);
                                                         }},
                                             router);
@@ -112,13 +114,10 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
     auto* page = qobject_cast<TimerPage*>(f.frame->page());
     ASSERT_NE(page, nullptr);
     const std::vector<PaintedButton*> controls{f.frame->sideNav()->items()[0],  // active: filled with --primary
-                                              f.frame->sideNav()->items()[1],
-                                              page->soundBar()->resetButton(),
-                                              page->soundBar()->muteButton(),
-                                              page->soundBar()->autoplaySwitch(),
-                                              page->controls()->restartButton(),
-                                              page->controls()->playPauseButton(),
-                                              page->controls()->skipButton()};
+                                               f.frame->sideNav()->items()[1],    page->soundBar()->resetButton(),
+                                               page->soundBar()->muteButton(),    page->soundBar()->autoplaySwitch(),
+                                               page->controls()->restartButton(), page->controls()->playPauseButton(),
+                                               page->controls()->skipButton()};
     for (const sync::Palette& palette : sync::palettes()) {
         sync::applyPalette(f.frame.get(), palette.name());
         for (PaintedButton* control : controls) {
@@ -136,8 +135,10 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
             ASSERT_NE(ring, nullptr);
             const QRect box = ring->geometry().translated(ring->parentWidget()->mapTo(f.frame.get(), QPoint(0, 0)));
             const int band = FocusRing::WIDTH / 2;
-            const QPoint sides[] = {{box.center().x(), box.top() + band}, {box.center().x(), box.bottom() - band},
-                                    {box.left() + band, box.center().y()}, {box.right() - band, box.center().y()}};
+            const QPoint sides[] = {{box.center().x(), box.top() + band},
+                                    {box.center().x(), box.bottom() - band},
+                                    {box.left() + band, box.center().y()},
+                                    {box.right() - band, box.center().y()}};
             for (const QPoint& side : sides) {
                 EXPECT_GE(difference(with.pixelColor(side), without.pixelColor(side)), 30)
                     << "at " << side.x() << "," << side.y();

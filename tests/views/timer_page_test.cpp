@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "face/timer_display.h"
-#include "support/fake_player.h"
 #include "kit/icon_button.h"
 #include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
+#include "support/fake_player.h"
 #include "support/store_fixture.h"
 #include "sync/palette.h"
 #include "sync/theme.h"
@@ -45,9 +45,10 @@ struct PageFixture {
 
     void open()
     {
-        page = std::make_unique<TimerPage>(ViewContext{stores, theme, [this](const core::AnimationDocument&) {
-                                                          return std::make_unique<testing::FakePlayer>(144, 6, playerLog);
-                                                      }});
+        page =
+            std::make_unique<TimerPage>(ViewContext{stores, theme, [this](const core::AnimationDocument&) {
+                                                        return std::make_unique<testing::FakePlayer>(144, 6, playerLog);
+                                                    }});
         page->resize(640, 700);
         page->show();
         settle();
@@ -195,18 +196,19 @@ TEST(timer_page_test, sound_bar_toggles_flip_the_stores_and_controls_are_named)
     EXPECT_EQ(bar->autoplaySwitch()->accessibleName(), "Auto-play next session");
     EXPECT_EQ(f.page->controls()->restartButton()->accessibleName(), "Restart");
     EXPECT_EQ(f.page->controls()->skipButton()->accessibleName(), "Skip");
-    for (QWidget* control : std::initializer_list<QWidget*>{bar->resetButton(), bar->muteButton(), bar->autoplaySwitch(),
-                                                            f.page->controls()->playPauseButton()})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             bar->resetButton(), bar->muteButton(), bar->autoplaySwitch(), f.page->controls()->playPauseButton()})
         EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << control->accessibleName().toStdString();
 }
-
 
 core::SessionList planWithActive(std::size_t count, std::size_t active)
 {
     std::vector<core::Session> sessions(count);
     for (std::size_t i = 0; i < count; ++i) {
         sessions[i] = {std::to_string(i), i % 2 ? 5.0 : 25.0, i % 2 ? "break" : "focus",
-                       i < active ? "done" : i == active ? "active" : "upcoming"};
+                       i < active        ? "done"
+                           : i == active ? "active"
+                                         : "upcoming"};
     }
     return std::make_shared<const std::vector<core::Session>>(std::move(sessions));
 }
@@ -216,8 +218,8 @@ TEST(timer_page_test, a_plan_of_a_million_sessions_is_one_painted_strip_that_fol
     // As stored by an earlier run: the first session active.
     std::string stored = R"({"state":{"sessions":[)";
     for (int i = 0; i < 1'000'000; ++i) {
-        stored += (i ? R"(,{"id":")" : R"({"id":")") + std::to_string(i) + R"(","duration":25,"type":"focus","status":")"
-                  + (i ? "upcoming" : "active") + R"("})";
+        stored += (i ? R"(,{"id":")" : R"({"id":")") + std::to_string(i)
+            + R"(","duration":25,"type":"focus","status":")" + (i ? "upcoming" : "active") + R"("})";
     }
     stored += R"(],"activeSessionIndex":0,"customPresets":[],"preset":"custom"},"version":0})";
     PageFixture f(stored);
@@ -235,7 +237,6 @@ TEST(timer_page_test, a_plan_of_a_million_sessions_is_one_painted_strip_that_fol
     EXPECT_EQ(f.faceText(), "Focus 24:58");
     (void)f.page->grab();  // a tick's repaint
     EXPECT_LT(f.page->findChildren<QObject*>().size(), 200);
-
 }
 
 TEST(timer_page_test, the_dots_shown_centre_on_the_active_session_and_stop_at_the_plans_ends)
@@ -250,8 +251,9 @@ TEST(timer_page_test, the_dots_shown_centre_on_the_active_session_and_stop_at_th
         std::size_t active;
         std::size_t first;
     };
-    for (const Case c : {Case{50, 0, 0}, Case{50, 4, 0}, Case{50, 5, 0}, Case{50, 6, 1}, Case{50, 25, 20},
-                         Case{50, 49, 40}, Case{50, 50, 40} /* every session done */, Case{1'000'000, 500'000, 499'995}}) {
+    for (const Case c :
+         {Case{50, 0, 0}, Case{50, 4, 0}, Case{50, 5, 0}, Case{50, 6, 1}, Case{50, 25, 20}, Case{50, 49, 40},
+          Case{50, 50, 40} /* every session done */, Case{1'000'000, 500'000, 499'995}}) {
         SCOPED_TRACE(c.active);
         dots->setSessions(planWithActive(c.count, c.active));
         EXPECT_EQ(dots->visibleCount(), 10u);
@@ -283,7 +285,6 @@ TEST(timer_page_test, the_dots_shown_centre_on_the_active_session_and_stop_at_th
     EXPECT_FALSE(dots->isAnimating());
 }
 
-
 // The colour of `top` at `opacity` over an opaque `under`.
 QColor over(QColor under, QColor top, double opacity)
 {
@@ -294,7 +295,7 @@ QColor over(QColor under, QColor top, double opacity)
 bool near(QColor a, QColor b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_theme_with_shadows_only_outside)
@@ -310,11 +311,12 @@ TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_the
 
         // The strip: in its top padding, above a connector.
         ProgressDots* dots = f.page->progressDots();
-        const QPointF strip = dots->mapTo(f.page.get(), QPointF(dots->dotRect(3).right() + 12, dots->stripRect().top() + 3));
+        const QPointF strip =
+            dots->mapTo(f.page.get(), QPointF(dots->dotRect(3).right() + 12, dots->stripRect().top() + 3));
         const QColor stripExpected = over(palette.color(sync::ColorRole::Background), muted, 0.4);
         const QColor stripSeen = image.pixelColor(strip.toPoint());
-        EXPECT_TRUE(near(stripSeen, stripExpected)) << stripSeen.name().toStdString() << " instead of "
-                                                    << stripExpected.name().toStdString();
+        EXPECT_TRUE(near(stripSeen, stripExpected))
+            << stripSeen.name().toStdString() << " instead of " << stripExpected.name().toStdString();
 
         // The readout's box, in its left padding.
         face::TimerDisplay* display = f.page->timerDisplay();
@@ -322,8 +324,8 @@ TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_the
         const QPointF plain = display->mapTo(f.page.get(), QPointF(box.left() + 10, box.center().y()));
         const QColor boxExpected = over(palette.color(sync::ColorRole::Card), muted, 0.4);
         const QColor boxSeen = image.pixelColor(plain.toPoint());
-        EXPECT_TRUE(near(boxSeen, boxExpected)) << boxSeen.name().toStdString() << " instead of "
-                                                << boxExpected.name().toStdString();
+        EXPECT_TRUE(near(boxSeen, boxExpected))
+            << boxSeen.name().toStdString() << " instead of " << boxExpected.name().toStdString();
         if (palette.name() == "default") {
             EXPECT_TRUE(near(boxSeen, QColor(247, 243, 233))) << boxSeen.name().toStdString();
             EXPECT_TRUE(near(stripSeen, QColor(241, 236, 224))) << stripSeen.name().toStdString();
@@ -347,7 +349,8 @@ TEST(timer_page_test, a_dots_tooltip_names_its_session_and_opens_above_it)
         ASSERT_TRUE(tooltip->isVisible());
         EXPECT_EQ(tooltip->text(), session == 0 ? "Focus" : "Break");
         EXPECT_TRUE(tooltip->isAbove());
-        const QRect dot = QRect(dots->mapTo(f.page.get(), dots->dotRect(session).toAlignedRect().topLeft()), QSize(14, 14));
+        const QRect dot =
+            QRect(dots->mapTo(f.page.get(), dots->dotRect(session).toAlignedRect().topLeft()), QSize(14, 14));
         EXPECT_LE(tooltip->geometry().bottom(), dot.top());
         EXPECT_GE(tooltip->geometry().top(), 0);
         EXPECT_NEAR(tooltip->geometry().center().x(), dot.center().x(), 1);
@@ -364,7 +367,6 @@ TEST(timer_page_test, a_dots_tooltip_names_its_session_and_opens_above_it)
     EXPECT_EQ(strip->child(1)->text(QAccessible::Name), "Break");
     EXPECT_EQ(strip->child(0)->text(QAccessible::Description), "active");
 }
-
 
 // Runs every action assistive technology offers on `control`, one after the other.
 void doEveryAction(QWidget* control, const std::function<void()>& after)

@@ -1,9 +1,8 @@
 #include "face/lottie/embedded_images.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <nlohmann/json.hpp>
-
 
 namespace budtick::face {
 namespace {
@@ -20,8 +19,8 @@ bool isEmbeddedImage(std::string_view uri)
     if (subtypeEnd == std::string_view::npos || subtypeEnd == prefix.size())
         return false;
     for (const char c : uri.substr(prefix.size(), subtypeEnd - prefix.size())) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                             c == '+' || c == '-';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '+' || c == '-';
         if (!allowed)
             return false;
     }

@@ -40,8 +40,7 @@ int fail(const std::string& message)
     return 1;
 }
 
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value)
+template <typename Number> bool parseNumber(std::string_view text, Number& value)
 {
     const char* end = text.data() + text.size();
     const auto [ptr, error] = std::from_chars(text.data(), end, value);

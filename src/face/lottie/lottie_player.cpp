@@ -121,7 +121,7 @@ struct LottiePlayer::Private {
     std::unique_ptr<rlottie::Animation> animation;  // loaded with the stretched document
     Timeline timeline;
     double speed = 1;
-    double anchorFrame = 0;         // the frame at anchorMs; the current frame while stopped
+    double anchorFrame = 0;  // the frame at anchorMs; the current frame while stopped
     std::int64_t anchorMs = 0;
     bool playing = false;
     std::int64_t shownFrame = -1;  // stretched frame last announced, -1 before any
@@ -190,8 +190,8 @@ void LottiePlayer::load(core::AnimationDocument document)
                     // Invalid UTF-8 in names must not stop the dump; rlottie never reads them.
                     std::string text = stretched.dump(-1, ' ', false, core::Json::error_handler_t::replace);
                     // No model cache: it is keyed by name, and every load here is its own document.
-                    m_d->animation = rlottie::Animation::loadFromData(std::move(text), std::string(),
-                                                                      NO_RESOURCE_FOLDER, false);
+                    m_d->animation =
+                        rlottie::Animation::loadFromData(std::move(text), std::string(), NO_RESOURCE_FOLDER, false);
                 }
             } catch (const std::exception& error) {
                 qCWarning(lottieLog) << "cannot prepare the animation:" << error.what();
@@ -214,30 +214,18 @@ void LottiePlayer::load(core::AnimationDocument document)
         Q_EMIT frameChanged();
 }
 
-bool LottiePlayer::isReady() const
-{
-    return m_d->ready();
-}
+bool LottiePlayer::isReady() const { return m_d->ready(); }
 
-double LottiePlayer::totalFrames() const
-{
-    return m_d->timeline.totalFrames;
-}
+double LottiePlayer::totalFrames() const { return m_d->timeline.totalFrames; }
 
 double LottiePlayer::duration() const
 {
     return m_d->ready() ? m_d->timeline.totalFrames / m_d->timeline.frameRate : 0.0;
 }
 
-double LottiePlayer::frameRate() const
-{
-    return m_d->timeline.frameRate;
-}
+double LottiePlayer::frameRate() const { return m_d->timeline.frameRate; }
 
-double LottiePlayer::lastFrame() const
-{
-    return m_d->ready() ? m_d->lastFrame() : 0.0;
-}
+double LottiePlayer::lastFrame() const { return m_d->ready() ? m_d->lastFrame() : 0.0; }
 
 void LottiePlayer::setSpeed(double speed)
 {
@@ -248,10 +236,7 @@ void LottiePlayer::setSpeed(double speed)
     advance();
 }
 
-double LottiePlayer::speed() const
-{
-    return m_d->speed;
-}
+double LottiePlayer::speed() const { return m_d->speed; }
 
 void LottiePlayer::goToAndStop(double frame)
 {
@@ -290,20 +275,11 @@ void LottiePlayer::pause()
     advance();
 }
 
-double LottiePlayer::currentFrame() const
-{
-    return m_d->ready() ? m_d->frameAt(m_d->clock.nowMs()) : 0.0;
-}
+double LottiePlayer::currentFrame() const { return m_d->ready() ? m_d->frameAt(m_d->clock.nowMs()) : 0.0; }
 
-bool LottiePlayer::isPlaying() const
-{
-    return m_d->playing && m_d->frameAt(m_d->clock.nowMs()) < m_d->lastFrame();
-}
+bool LottiePlayer::isPlaying() const { return m_d->playing && m_d->frameAt(m_d->clock.nowMs()) < m_d->lastFrame(); }
 
-int LottiePlayer::wakeUpIntervalMs() const
-{
-    return m_d->wakeUpMs;
-}
+int LottiePlayer::wakeUpIntervalMs() const { return m_d->wakeUpMs; }
 
 void LottiePlayer::advance()
 {
@@ -319,15 +295,15 @@ void LottiePlayer::advance()
     const double rate = m_d->framesPerSecond();
     // Stretched frames per visible step: 1 (a hundredth of a frame) unless playing slowly.
     const std::int64_t quantum = m_d->playing && rate > 0 && rate < SLOW_RATE
-                                     ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(rate * SLOW_STEP_SECONDS * TIME_STRETCH)))
-                                     : 1;
+        ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(rate * SLOW_STEP_SECONDS * TIME_STRETCH)))
+        : 1;
     // Slow steps count from where playback last started, so starting never jumps back.
     const std::int64_t anchor = stretchedFrame(m_d->anchorFrame);
-    const std::int64_t shown
-        = quantum == 1 ? stretchedFrame(frame)
-                       : anchor + static_cast<std::int64_t>(std::floor((frame * TIME_STRETCH - static_cast<double>(anchor))
-                                                                       / static_cast<double>(quantum)))
-                                      * quantum;
+    const std::int64_t shown = quantum == 1 ? stretchedFrame(frame)
+                                            : anchor
+            + static_cast<std::int64_t>(
+                  std::floor((frame * TIME_STRETCH - static_cast<double>(anchor)) / static_cast<double>(quantum)))
+                * quantum;
     if (m_d->playing && rate > 0) {
         // The shown frame changes when the position crosses the next step: half a hundredth of
         // a frame past the shown one, or the next multiple of the slow step.
@@ -367,14 +343,13 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     if (canvas.isNull())
         return {};
     canvas.fill(Qt::transparent);
-    rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()),
-                             static_cast<std::size_t>(canvas.width()),
+    rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()), static_cast<std::size_t>(canvas.width()),
                              static_cast<std::size_t>(canvas.height()),
                              static_cast<std::size_t>(canvas.bytesPerLine()));
     m_d->animation->renderSync(static_cast<std::size_t>(std::max<std::int64_t>(0, m_d->shownFrame)), surface);
 
-    QImage image = factor == 1 ? std::move(canvas)
-                               : canvas.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image =
+        factor == 1 ? std::move(canvas) : canvas.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);

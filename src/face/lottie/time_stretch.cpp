@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <string_view>
 #include <nlohmann/json.hpp>
-
+#include <string_view>
 
 namespace budtick::face {
 
@@ -109,9 +108,6 @@ core::Json timeStretched(const core::Json& document)
     return stretched;
 }
 
-std::int64_t stretchedFrame(double frame)
-{
-    return std::llround(frame * TIME_STRETCH);
-}
+std::int64_t stretchedFrame(double frame) { return std::llround(frame * TIME_STRETCH); }
 
 }  // namespace budtick::face

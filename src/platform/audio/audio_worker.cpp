@@ -97,8 +97,8 @@ core::Result<void> AudioWorker::start(quint64 serial, std::shared_ptr<const PcmS
     format.setChannelCount(sound->channels);
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
-        return core::Error{"the audio output cannot play " + std::to_string(sound->sampleRate) + " Hz " +
-                           std::to_string(sound->channels) + "-channel sound"};
+        return core::Error{"the audio output cannot play " + std::to_string(sound->sampleRate) + " Hz "
+                           + std::to_string(sound->channels) + "-channel sound"};
 
     m_releaseTimer.stop();
     if (!m_sink || m_sink->format() != format || m_deviceId != device.id())

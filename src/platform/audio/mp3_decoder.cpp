@@ -15,10 +15,7 @@ struct HandleDeleter {
 };
 using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
-core::Error failure(std::string why)
-{
-    return core::Error{std::move(why)};
-}
+core::Error failure(std::string why) { return core::Error{std::move(why)}; }
 
 std::string handleError(mpg123_handle* handle, int code)
 {

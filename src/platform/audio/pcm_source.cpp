@@ -21,10 +21,7 @@ void PcmSource::setVolume(double volume)
     m_volume = volume >= 1.0 ? 1.0 : (volume > 0.0 ? volume : 0.0);
 }
 
-qint64 PcmSource::size() const
-{
-    return static_cast<qint64>(m_sound->samples.size() * sizeof(std::int16_t));
-}
+qint64 PcmSource::size() const { return static_cast<qint64>(m_sound->samples.size() * sizeof(std::int16_t)); }
 
 qint64 PcmSource::readData(char* data, qint64 maxSize)
 {
@@ -50,9 +47,6 @@ qint64 PcmSource::readData(char* data, qint64 maxSize)
     return count;
 }
 
-qint64 PcmSource::writeData(const char*, qint64)
-{
-    return -1;
-}
+qint64 PcmSource::writeData(const char*, qint64) { return -1; }
 
 }  // namespace budtick::platform

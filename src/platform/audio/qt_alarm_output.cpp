@@ -21,10 +21,7 @@ Q_LOGGING_CATEGORY(lcAudio, "budtick.audio")
 // sound server is left to end by itself.
 constexpr unsigned long ShutdownWaitMs = 2'000;
 
-void logFailure(const std::string& why)
-{
-    core::log::error("Couldn't play audio: " + why);
-}
+void logFailure(const std::string& why) { core::log::error("Couldn't play audio: " + why); }
 
 // The user-interface side of a player: it keeps the settings, decodes (through the cache) and
 // posts requests to its AudioWorker, and watches that each play gets going in time.
@@ -114,8 +111,7 @@ private:
         m_thread->start();
     }
 
-    template <typename Call>
-    void post(Call&& call)
+    template <typename Call> void post(Call&& call)
     {
         QMetaObject::invokeMethod(m_worker, std::forward<Call>(call), Qt::QueuedConnection);
     }
@@ -145,13 +141,13 @@ private:
     std::shared_ptr<AlarmSoundCache> m_cache;  // never null
     std::string m_source;
     double m_volume = 1.0;
-    QThread* m_thread = nullptr;     // started on the first play; see the destructor for its end
+    QThread* m_thread = nullptr;  // started on the first play; see the destructor for its end
     AudioWorker* m_worker = nullptr;  // lives on m_thread
     quint64 m_lastSerial = 0;
     std::set<quint64> m_waiting;  // plays sent and neither answered nor given up on
-    bool m_stuck = false;         // a play was given up on and the worker has not answered it yet
-    quint64 m_stuckAt = 0;        // that play
-    QObject m_context;            // receives the worker's answers and the deadlines on this thread
+    bool m_stuck = false;  // a play was given up on and the worker has not answered it yet
+    quint64 m_stuckAt = 0;  // that play
+    QObject m_context;  // receives the worker's answers and the deadlines on this thread
 };
 
 }  // namespace
@@ -159,9 +155,8 @@ private:
 std::optional<QString> alarmResourcePath(const std::string& src)
 {
     const auto& sounds = core::ALARM_SOUNDS_MAP;
-    const auto it = std::find_if(sounds.begin(), sounds.end(), [&src](const core::AlarmSound& s) {
-        return !s.src.empty() && s.src == src;
-    });
+    const auto it = std::find_if(sounds.begin(), sounds.end(),
+                                 [&src](const core::AlarmSound& s) { return !s.src.empty() && s.src == src; });
     if (it == sounds.end())
         return std::nullopt;
     // Built from the catalogue's own text, not the caller's.

@@ -22,10 +22,7 @@ AccessibleButton::AccessibleButton(QAbstractButton* button)
 {
 }
 
-QAbstractButton* AccessibleButton::button() const
-{
-    return static_cast<QAbstractButton*>(widget());
-}
+QAbstractButton* AccessibleButton::button() const { return static_cast<QAbstractButton*>(widget()); }
 
 QAccessible::State AccessibleButton::state() const
 {

@@ -59,7 +59,8 @@ QWidget* FocusRing::findHost() const
 {
     const int out = reach();
     for (QWidget* host = m_control->parentWidget(); host; host = host->parentWidget()) {
-        const QRect ring = QRect(m_control->mapTo(host, QPoint(0, 0)), m_control->size()).adjusted(-out, -out, out, out);
+        const QRect ring =
+            QRect(m_control->mapTo(host, QPoint(0, 0)), m_control->size()).adjusted(-out, -out, out, out);
         if (host->rect().contains(ring) || host->isWindow() || qobject_cast<QAbstractScrollArea*>(host->parentWidget()))
             return host;
     }

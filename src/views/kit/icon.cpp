@@ -12,10 +12,7 @@
 
 // Q_INIT_RESOURCE must be used outside any namespace. Calling it also makes the linker keep the
 // resource object, which a static library would otherwise drop as unreferenced.
-static void registerKitIcons()
-{
-    Q_INIT_RESOURCE(budtick_kit_icons);
-}
+static void registerKitIcons() { Q_INIT_RESOURCE(budtick_kit_icons); }
 
 namespace budtick::views {
 namespace {
@@ -67,12 +64,10 @@ void initKitResources()
 
 Icon::Icon(QString name)
     : m_name(std::move(name))
-{}
-
-bool Icon::isNull() const
 {
-    return m_name.isEmpty() || svgSource(m_name).isEmpty();
 }
+
+bool Icon::isNull() const { return m_name.isEmpty() || svgSource(m_name).isEmpty(); }
 
 QPixmap Icon::pixmap(qreal logicalSize, const QColor& color, qreal devicePixelRatio) const
 {
@@ -81,8 +76,8 @@ QPixmap Icon::pixmap(qreal logicalSize, const QColor& color, qreal devicePixelRa
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     const int pixels = qMax(1, qRound(logicalSize * ratio));
     const QString key =
-        QStringLiteral("budtick-icon|%1|%2|%3").arg(m_name).arg(pixels).arg(color.rgba(), 8, 16, QLatin1Char('0')) +
-        QLatin1Char('|') + QString::number(ratio);
+        QStringLiteral("budtick-icon|%1|%2|%3").arg(m_name).arg(pixels).arg(color.rgba(), 8, 16, QLatin1Char('0'))
+        + QLatin1Char('|') + QString::number(ratio);
 
     // Qt's shared pixmap cache bounds the memory and is emptied with the application.
     QPixmap result;

@@ -36,15 +36,9 @@ QSize IconButton::sizeHint() const
     return {side, side};
 }
 
-QSize IconButton::minimumSizeHint() const
-{
-    return sizeHint();
-}
+QSize IconButton::minimumSizeHint() const { return sizeHint(); }
 
-qreal IconButton::outlineRadius() const
-{
-    return sync::radius::Medium;
-}
+qreal IconButton::outlineRadius() const { return sync::radius::Medium; }
 
 void IconButton::paintEvent(QPaintEvent* /*event*/)
 {

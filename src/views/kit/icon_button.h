@@ -21,9 +21,7 @@ public:
     static constexpr int OUTLINE_SIZE = 32;
     static constexpr int ICON_SIZE = 18;
 
-    IconButton(const QString& iconName,
-               const QString& label,
-               Variant variant = Variant::Ghost,
+    IconButton(const QString& iconName, const QString& label, Variant variant = Variant::Ghost,
                QWidget* parent = nullptr);
 
     // Swaps the icon (mute and unmute share one button). Hides QAbstractButton's QIcon setter:

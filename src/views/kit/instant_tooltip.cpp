@@ -149,10 +149,7 @@ InstantTooltip::InstantTooltip(QWidget* window)
     window->installEventFilter(this);
 }
 
-void InstantTooltip::showFor(QWidget* control, const QString& text)
-{
-    showFor(control, text, QRect());
-}
+void InstantTooltip::showFor(QWidget* control, const QString& text) { showFor(control, text, QRect()); }
 
 void InstantTooltip::showFor(QWidget* control, const QString& text, const QRect& area)
 {
@@ -205,8 +202,8 @@ void InstantTooltip::place()
 
 bool InstantTooltip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && isVisible() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    if (watched == parentWidget() && isVisible()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         place();
     return base::eventFilter(watched, event);
 }

@@ -25,7 +25,7 @@ public:
     static constexpr int PADDING_Y = 6;
     static constexpr int ARROW_WIDTH = 10;
     static constexpr int ARROW_HEIGHT = 5;
-    static constexpr int GAP = 1;     // between the arrow's tip and the control
+    static constexpr int GAP = 1;  // between the arrow's tip and the control
     static constexpr int MARGIN = 4;  // kept free at the window's edges
 
     // The window's tooltip, made on first use; nullptr for a widget without a window to draw in.

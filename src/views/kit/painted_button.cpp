@@ -37,15 +37,9 @@ QColor PaintedButton::blend(const QColor& from, const QColor& to, qreal t)
                             mix(from.alphaF(), to.alphaF()));
 }
 
-void PaintedButton::setLabel(const QString& label)
-{
-    setAccessibleName(label);
-}
+void PaintedButton::setLabel(const QString& label) { setAccessibleName(label); }
 
-FocusRing* PaintedButton::focusRing() const
-{
-    return m_ring;
-}
+FocusRing* PaintedButton::focusRing() const { return m_ring; }
 
 void PaintedButton::fadeHover(qreal to)
 {
@@ -84,10 +78,7 @@ void PaintedButton::updateFocusRing()
     m_ring->setInset(outlineInset());
 }
 
-void PaintedButton::setHoverDuration(int ms)
-{
-    m_hoverAnimation->setDuration(ms);
-}
+void PaintedButton::setHoverDuration(int ms) { m_hoverAnimation->setDuration(ms); }
 
 void PaintedButton::enterEvent(QEnterEvent* event)
 {

@@ -37,15 +37,9 @@ QSize PrimaryButton::sizeHint() const
     return {qCeil(content) + 2 * PADDING, HEIGHT};
 }
 
-QSize PrimaryButton::minimumSizeHint() const
-{
-    return sizeHint();
-}
+QSize PrimaryButton::minimumSizeHint() const { return sizeHint(); }
 
-qreal PrimaryButton::outlineRadius() const
-{
-    return sync::radius::Medium;
-}
+qreal PrimaryButton::outlineRadius() const { return sync::radius::Medium; }
 
 void PrimaryButton::paintEvent(QPaintEvent* /*event*/)
 {

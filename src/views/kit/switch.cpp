@@ -40,25 +40,13 @@ void Switch::slideTo(bool checked)
     m_slide->start();
 }
 
-QSize Switch::sizeHint() const
-{
-    return {TRACK_WIDTH, TRACK_HEIGHT};
-}
+QSize Switch::sizeHint() const { return {TRACK_WIDTH, TRACK_HEIGHT}; }
 
-QSize Switch::minimumSizeHint() const
-{
-    return sizeHint();
-}
+QSize Switch::minimumSizeHint() const { return sizeHint(); }
 
-qreal Switch::outlineRadius() const
-{
-    return TRACK_HEIGHT / 2.0;
-}
+qreal Switch::outlineRadius() const { return TRACK_HEIGHT / 2.0; }
 
-void Switch::focusVisibleChanged()
-{
-    update();
-}
+void Switch::focusVisibleChanged() { update(); }
 
 void Switch::paintEvent(QPaintEvent* /*event*/)
 {

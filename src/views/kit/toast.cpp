@@ -25,10 +25,7 @@ constexpr qreal SHADOW_ALPHA = 0.1;
 constexpr qreal LINE_HEIGHT = 1.5;  // of the text's size
 constexpr qreal ACTION_HOVER_OPACITY = 0.9;
 
-qreal lerp(qreal from, qreal to, qreal t)
-{
-    return from + (to - from) * t;
-}
+qreal lerp(qreal from, qreal to, qreal t) { return from + (to - from) * t; }
 
 Toast::Placement interpolate(const Toast::Placement& from, const Toast::Placement& to, qreal t)
 {
@@ -44,10 +41,7 @@ QRectF scaledAboutCentre(const QRectF& rect, qreal scale)
     return {rect.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
-QFont toastFont()
-{
-    return sync::baseFont(Toast::FONT_SIZE, QFont::Medium);
-}
+QFont toastFont() { return sync::baseFont(Toast::FONT_SIZE, QFont::Medium); }
 
 }  // namespace
 
@@ -107,8 +101,8 @@ void ToastActionButton::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-Toast::Toast(
-    int id, const QString& text, ToastKind kind, int lifetimeMs, std::optional<ToastAction> action, QWidget* parent)
+Toast::Toast(int id, const QString& text, ToastKind kind, int lifetimeMs, std::optional<ToastAction> action,
+             QWidget* parent)
     : base(parent)
     , m_id(id)
     , m_text(text)
@@ -234,10 +228,7 @@ void Toast::leave(bool slide)
     moveTo(target, true);
 }
 
-bool Toast::isAnimating() const
-{
-    return m_motion->state() == QAbstractAnimation::Running;
-}
+bool Toast::isAnimating() const { return m_motion->state() == QAbstractAnimation::Running; }
 
 void Toast::pauseLifetime()
 {

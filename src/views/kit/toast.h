@@ -86,11 +86,7 @@ public:
         bool operator==(const Placement&) const = default;
     };
 
-    Toast(int id,
-          const QString& text,
-          ToastKind kind,
-          int lifetimeMs,
-          std::optional<ToastAction> action,
+    Toast(int id, const QString& text, ToastKind kind, int lifetimeMs, std::optional<ToastAction> action,
           QWidget* parent);
 
     [[nodiscard]] int id() const { return m_id; }

@@ -69,10 +69,7 @@ void ToastArea::dismissAll()
         dismiss(toast->id());
 }
 
-QList<Toast*> ToastArea::visibleToasts() const
-{
-    return m_toasts.mid(0, VISIBLE_TOASTS);
-}
+QList<Toast*> ToastArea::visibleToasts() const { return m_toasts.mid(0, VISIBLE_TOASTS); }
 
 Toast* ToastArea::toast(int id) const
 {

@@ -33,9 +33,7 @@ public:
 
     using base::show;
     // Shows a toast and returns its id. A lifetime of 0 or less keeps it until dismissed.
-    int show(const QString& text,
-             ToastKind kind = ToastKind::Plain,
-             int lifetimeMs = DEFAULT_LIFETIME_MS,
+    int show(const QString& text, ToastKind kind = ToastKind::Plain, int lifetimeMs = DEFAULT_LIFETIME_MS,
              std::optional<ToastAction> action = std::nullopt);
     void dismiss(int id);
     void dismissAll();
@@ -61,7 +59,7 @@ private:
     void updateMask();
     void forget(Toast* toast);
 
-    QList<Toast*> m_toasts;   // live, newest first
+    QList<Toast*> m_toasts;  // live, newest first
     QList<Toast*> m_leaving;  // fading out, deleted when done
     int m_nextId = 1;
     bool m_expanded = false;

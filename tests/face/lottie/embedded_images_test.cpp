@@ -25,8 +25,8 @@ namespace budtick::face {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeClock;
 using testing::documentFrom;
+using testing::FakeClock;
 using testing::plantDocument;
 
 // The Lottie player's warnings while it lives.

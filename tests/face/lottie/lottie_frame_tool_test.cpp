@@ -64,8 +64,8 @@ TEST(lottie_frame_tool_test, refuses_bad_input_with_one_line)
         const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_NE(run.exitCode, 0) << shown;
         EXPECT_EQ(run.errors.count(QLatin1Char('\n')), 1) << shown << ": " << run.errors.toStdString();
-        EXPECT_TRUE(run.errors.startsWith(QStringLiteral("budtick-lottie-frame: ")) ||
-                    run.errors.startsWith(QStringLiteral("usage: ")))
+        EXPECT_TRUE(run.errors.startsWith(QStringLiteral("budtick-lottie-frame: "))
+                    || run.errors.startsWith(QStringLiteral("usage: ")))
             << run.errors.toStdString();
     }
     EXPECT_FALSE(QFile::exists(out));

@@ -11,8 +11,8 @@
 namespace budtick::face {
 namespace {
 
-using testing::FakeClock;
 using testing::documentFrom;
+using testing::FakeClock;
 using testing::plantDocument;
 
 class lottie_player_test : public ::testing::Test {
@@ -276,16 +276,16 @@ TEST_F(lottie_player_test, a_document_it_cannot_play_leaves_it_not_ready)
         R"([1, 2, 3])",
         R"("peace-lily")",
         R"({})",
-        R"({"v": "5.7.0", "ip": 0, "op": 10, "w": 10, "h": 10, "layers": []})",              // no fr
-        R"({"v": "5.7.0", "fr": 24, "ip": 0, "w": 10, "h": 10, "layers": []})",              // no op
-        R"({"v": "5.7.0", "fr": 24, "ip": 5, "op": 5, "w": 10, "h": 10, "layers": []})",     // op == ip
-        R"({"v": "5.7.0", "fr": 24, "ip": 5, "op": 2, "w": 10, "h": 10, "layers": []})",     // op < ip
-        R"({"v": "5.7.0", "fr": 0, "ip": 0, "op": 10, "w": 10, "h": 10, "layers": []})",     // fr 0
+        R"({"v": "5.7.0", "ip": 0, "op": 10, "w": 10, "h": 10, "layers": []})",  // no fr
+        R"({"v": "5.7.0", "fr": 24, "ip": 0, "w": 10, "h": 10, "layers": []})",  // no op
+        R"({"v": "5.7.0", "fr": 24, "ip": 5, "op": 5, "w": 10, "h": 10, "layers": []})",  // op == ip
+        R"({"v": "5.7.0", "fr": 24, "ip": 5, "op": 2, "w": 10, "h": 10, "layers": []})",  // op < ip
+        R"({"v": "5.7.0", "fr": 0, "ip": 0, "op": 10, "w": 10, "h": 10, "layers": []})",  // fr 0
         R"({"v": "5.7.0", "fr": "24", "ip": 0, "op": 10, "w": 10, "h": 10, "layers": []})",  // fr not a number
-        R"({"v": "5.7.0", "fr": 24, "ip": 0, "op": 10, "w": 0, "h": 10, "layers": []})",     // no size
-        R"({"v": "5.7.0", "fr": 24, "ip": 0, "op": 10, "w": 10, "h": 10, "layers": {}})",    // layers not a list
+        R"({"v": "5.7.0", "fr": 24, "ip": 0, "op": 10, "w": 0, "h": 10, "layers": []})",  // no size
+        R"({"v": "5.7.0", "fr": 24, "ip": 0, "op": 10, "w": 10, "h": 10, "layers": {}})",  // layers not a list
         R"({"v": "5.7.0", "fr": 24, "ip": 0, "op": 1e12, "w": 10, "h": 10, "layers": []})",  // too long
-        R"({"fr": 24, "ip": 0, "op": 10, "w": 10, "h": 10, "layers": []})",                  // rlottie refuses it
+        R"({"fr": 24, "ip": 0, "op": 10, "w": 10, "h": 10, "layers": []})",  // rlottie refuses it
         R"({"v": "5.7.0", "fr": 24, "ip": 0, "op": 10, "w": 10, "h": 10, "layers": [5, "x"]})",
     };
     for (const char* text : documents) {

@@ -68,10 +68,7 @@ struct PlantFrame {
     const char* frame;  // as in the reference file's name
 };
 
-void PrintTo(const PlantFrame& value, std::ostream* out)
-{
-    *out << value.plant << " frame " << value.frame;
-}
+void PrintTo(const PlantFrame& value, std::ostream* out) { *out << value.plant << " frame " << value.frame; }
 
 class reference_frames_test : public ::testing::TestWithParam<PlantFrame> {
 protected:
@@ -98,20 +95,13 @@ TEST_P(reference_frames_test, matches_lottie_web)
     EXPECT_LE(difference, MAX_RMSE);
 }
 
-INSTANTIATE_TEST_SUITE_P(plants,
-                         reference_frames_test,
-                         ::testing::Values(PlantFrame{"peace-lily", "0"},
-                                           PlantFrame{"peace-lily", "24.5"},
-                                           PlantFrame{"peace-lily", "31.38"},
-                                           PlantFrame{"peace-lily", "51"},
-                                           PlantFrame{"peace-lily", "96"},
-                                           PlantFrame{"peace-lily", "102"},
-                                           PlantFrame{"peace-lily", "143"},
-                                           PlantFrame{"snake-plant", "0"},
-                                           PlantFrame{"snake-plant", "9.5"},
-                                           PlantFrame{"snake-plant", "95.38"},
-                                           PlantFrame{"snake-plant", "200.25"},
-                                           PlantFrame{"snake-plant", "310"},
+INSTANTIATE_TEST_SUITE_P(plants, reference_frames_test,
+                         ::testing::Values(PlantFrame{"peace-lily", "0"}, PlantFrame{"peace-lily", "24.5"},
+                                           PlantFrame{"peace-lily", "31.38"}, PlantFrame{"peace-lily", "51"},
+                                           PlantFrame{"peace-lily", "96"}, PlantFrame{"peace-lily", "102"},
+                                           PlantFrame{"peace-lily", "143"}, PlantFrame{"snake-plant", "0"},
+                                           PlantFrame{"snake-plant", "9.5"}, PlantFrame{"snake-plant", "95.38"},
+                                           PlantFrame{"snake-plant", "200.25"}, PlantFrame{"snake-plant", "310"},
                                            PlantFrame{"snake-plant", "428.3"}),
                          [](const ::testing::TestParamInfo<PlantFrame>& info) {
                              std::string name = std::string(info.param.plant) + "_" + info.param.frame;

@@ -107,8 +107,8 @@ TEST(time_stretch_test, stretched_frame_rounds_after_multiplying)
         std::int64_t stretched;
     };
     const Case cases[] = {
-        {0, 0}, {49.3, 4930}, {31.38, 3138}, {95.38, 9538}, {143, 14300},
-        {428.3, 42830}, {429.3 - 1, 42830}, {0.004, 0}, {0.006, 1}, {24.5, 2450},
+        {0, 0},         {49.3, 4930},       {31.38, 3138}, {95.38, 9538}, {143, 14300},
+        {428.3, 42830}, {429.3 - 1, 42830}, {0.004, 0},    {0.006, 1},    {24.5, 2450},
     };
     for (const auto& [frame, stretched] : cases)
         EXPECT_EQ(stretchedFrame(frame), stretched) << frame;

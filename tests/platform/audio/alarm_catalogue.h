@@ -13,19 +13,14 @@ struct ExpectedAlarm {
 };
 
 // Names the case in test output.
-inline void PrintTo(const ExpectedAlarm& alarm, std::ostream* out)
-{
-    *out << alarm.src;
-}
+inline void PrintTo(const ExpectedAlarm& alarm, std::ostream* out) { *out << alarm.src; }
 
 inline constexpr int AlarmSampleRate = 48'000;
 inline constexpr int SamplesPerMp3Frame = 1'152;
 
 inline constexpr ExpectedAlarm ExpectedAlarms[] = {
-    {"/alarms/bell.mp3", 2, 100, 2.40},
-    {"/alarms/chime.mp3", 2, 184, 4.42},
-    {"/alarms/digital-alarm.mp3", 2, 126, 3.02},
-    {"/alarms/marimba.mp3", 2, 44, 1.06},
+    {"/alarms/bell.mp3", 2, 100, 2.40},          {"/alarms/chime.mp3", 2, 184, 4.42},
+    {"/alarms/digital-alarm.mp3", 2, 126, 3.02}, {"/alarms/marimba.mp3", 2, 44, 1.06},
     {"/alarms/standard.mp3", 1, 38, 0.91},
 };
 

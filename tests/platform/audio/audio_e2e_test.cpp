@@ -192,8 +192,8 @@ public:
             return false;
         return pumpUntil(
             [this] {
-                return count(QStringLiteral("source-outputs")) == 1 && count(QStringLiteral("sink-inputs")) == 1 &&
-                       QFileInfo(m_file).size() > 0;
+                return count(QStringLiteral("source-outputs")) == 1 && count(QStringLiteral("sink-inputs")) == 1
+                    && QFileInfo(m_file).size() > 0;
             },
             30s, 100ms);
     }
@@ -239,7 +239,7 @@ private:
 };
 
 struct Level {
-    double onsetSeconds = 0;    // start of the first 10 ms block within 40 dB of the loudest block
+    double onsetSeconds = 0;  // start of the first 10 ms block within 40 dB of the loudest block
     double audibleSeconds = 0;  // from there to the end of the last such block
     int peak = 0;
     double energy = 0;  // root of the summed squares: silence around the sound adds nothing

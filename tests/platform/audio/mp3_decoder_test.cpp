@@ -53,12 +53,11 @@ TEST_P(mp3_decoder_test, decodes_the_embedded_sound_at_its_own_rate_and_length)
     EXPECT_GT(peak(sound), 1000) << "decoded to near silence";
 }
 
-INSTANTIATE_TEST_SUITE_P(alarms, mp3_decoder_test, ::testing::ValuesIn(testing::ExpectedAlarms),
-                         [](const auto& info) {
-                             std::string name = QFileInfo(QString::fromUtf8(info.param.src)).baseName().toStdString();
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(alarms, mp3_decoder_test, ::testing::ValuesIn(testing::ExpectedAlarms), [](const auto& info) {
+    std::string name = QFileInfo(QString::fromUtf8(info.param.src)).baseName().toStdString();
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 TEST(mp3_decoder_errors_test, data_without_mpeg_audio_is_an_error)
 {
@@ -89,8 +88,7 @@ TEST(mp3_decoder_errors_test, a_cut_off_file_decodes_the_frames_that_are_there)
     EXPECT_EQ(half->channels, 2);
     EXPECT_GT(half->frameCount(), whole->frameCount() / 3);
     EXPECT_LT(half->frameCount(), whole->frameCount() * 2 / 3);
-    EXPECT_TRUE(std::equal(half->samples.begin(), half->samples.begin() + 1000,
-                           whole->samples.begin()));
+    EXPECT_TRUE(std::equal(half->samples.begin(), half->samples.begin() + 1000, whole->samples.begin()));
 }
 
 }  // namespace

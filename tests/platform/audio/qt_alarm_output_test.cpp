@@ -91,7 +91,7 @@ class LoggedLines {
 public:
     LoggedLines()
         : m_previous(
-              core::log::setSink([this](core::log::Level, std::string_view line) { m_lines.emplace_back(line); }))
+            core::log::setSink([this](core::log::Level, std::string_view line) { m_lines.emplace_back(line); }))
     {
     }
     ~LoggedLines() { core::log::setSink(m_previous); }
@@ -183,8 +183,8 @@ TEST(qt_alarm_output_test, without_a_sound_server_the_failure_is_logged_soon_aft
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-    if (server < 0 || ::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(server, 16) != 0)
+    if (server < 0 || ::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::listen(server, 16) != 0)
         fail("cannot listen on " + socketPath);
     useSoundServer(folder, "unix:" + socketPath);
 

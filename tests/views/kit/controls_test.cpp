@@ -26,10 +26,7 @@ struct ControlCase {
     QSize size;
 };
 
-void PrintTo(const ControlCase& c, std::ostream* os)
-{
-    *os << c.kind;
-}
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.kind; }
 
 const ControlCase CONTROLS[] = {
     {"ghost icon button",

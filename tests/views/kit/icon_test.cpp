@@ -19,8 +19,8 @@ const char* const ICON_NAMES[] = {
 };
 
 struct Ink {
-    int painted = 0;      // pixels with any coverage
-    int solid = 0;        // fully covered pixels
+    int painted = 0;  // pixels with any coverage
+    int solid = 0;  // fully covered pixels
     int wrongColour = 0;  // covered pixels whose colour is not the requested one
     int maxAlpha = 0;
 };
@@ -39,9 +39,9 @@ Ink inkOf(const QPixmap& pixmap, const QColor& colour)
             if (pixel.alpha() == colour.alpha())
                 ++ink.solid;
             // Faint edge pixels lose precision when unpremultiplied; judge the rest.
-            if (pixel.alpha() >= 64 &&
-                (std::abs(pixel.red() - colour.red()) > 3 || std::abs(pixel.green() - colour.green()) > 3 ||
-                 std::abs(pixel.blue() - colour.blue()) > 3))
+            if (pixel.alpha() >= 64
+                && (std::abs(pixel.red() - colour.red()) > 3 || std::abs(pixel.green() - colour.green()) > 3
+                    || std::abs(pixel.blue() - colour.blue()) > 3))
                 ++ink.wrongColour;
         }
     }
@@ -82,11 +82,10 @@ TEST(icon_test, keeps_the_colours_alpha_caches_and_refuses_unknown_names)
 
     EXPECT_TRUE(QFile::exists(Icon::resourcePath(QStringLiteral("play"))));
     std::vector<std::string> warnings;
-    const core::log::Sink previous = core::log::setSink(
-        [&warnings](core::log::Level level, std::string_view line) {
-            if (level == core::log::Level::Warning)
-                warnings.emplace_back(line);
-        });
+    const core::log::Sink previous = core::log::setSink([&warnings](core::log::Level level, std::string_view line) {
+        if (level == core::log::Level::Warning)
+            warnings.emplace_back(line);
+    });
     EXPECT_TRUE(Icon(QStringLiteral("no-such-icon")).isNull());
     EXPECT_TRUE(Icon(QStringLiteral("no-such-icon")).pixmap(18, Qt::black).isNull());
     core::log::setSink(previous);

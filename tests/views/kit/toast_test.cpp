@@ -1,8 +1,8 @@
 #include "views/kit/toast_area.h"
 
 #include <QAbstractAnimation>
-#include <QVariantAnimation>
 #include <QAccessible>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 #include "kit_test_support.h"
@@ -37,10 +37,7 @@ struct KindCase {
     const char* icon;
 };
 
-void PrintTo(const KindCase& c, std::ostream* os)
-{
-    *os << (*c.icon ? c.icon : "plain");
-}
+void PrintTo(const KindCase& c, std::ostream* os) { *os << (*c.icon ? c.icon : "plain"); }
 
 class toast_kind_test : public ::testing::TestWithParam<KindCase> {};
 
@@ -58,10 +55,8 @@ TEST_P(toast_kind_test, shows_the_kinds_icon)
     EXPECT_EQ(spin->state() == QAbstractAnimation::Running, GetParam().kind == ToastKind::Loading);
 }
 
-INSTANTIATE_TEST_SUITE_P(kit,
-                         toast_kind_test,
-                         ::testing::Values(KindCase{ToastKind::Plain, ""},
-                                           KindCase{ToastKind::Success, "circle-check"},
+INSTANTIATE_TEST_SUITE_P(kit, toast_kind_test,
+                         ::testing::Values(KindCase{ToastKind::Plain, ""}, KindCase{ToastKind::Success, "circle-check"},
                                            KindCase{ToastKind::Info, "circle-info"},
                                            KindCase{ToastKind::Warning, "triangle-alert"},
                                            KindCase{ToastKind::Error, "octagon-x"},

@@ -19,11 +19,10 @@
 #include <cmath>
 #include <cstdio>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s DOC.json OUT.png SIZE FRAMES [COLUMNS] [FACE-COLOUR]\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s DOC.json OUT.png SIZE FRAMES [COLUMNS] [FACE-COLOUR]\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -50,8 +49,7 @@ int main(int argc, char **argv)
     const int pad = 6;
     const int cellW = face + 2 * pad, cellH = face + 2 * pad + label;
     const int rows = (frames.size() + columns - 1) / columns;
-    QImage sheet(cellW * std::min<int>(columns, frames.size()), cellH * rows,
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(cellW * std::min<int>(columns, frames.size()), cellH * rows, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(QColor(0x2b, 0x2d, 0x33));
 
     QPainter p(&sheet);
@@ -66,8 +64,7 @@ int main(int argc, char **argv)
         const int big = size * 2;
         QImage buf(big, big, QImage::Format_ARGB32_Premultiplied);
         buf.fill(Qt::transparent);
-        rlottie::Surface surface(reinterpret_cast<uint32_t *>(buf.bits()), big, big,
-                                 buf.bytesPerLine());
+        rlottie::Surface surface(reinterpret_cast<uint32_t*>(buf.bits()), big, big, buf.bytesPerLine());
         anim->renderSync(frame, surface);
         const QImage small = buf.scaledToWidth(size, Qt::SmoothTransformation);
 
@@ -78,8 +75,7 @@ int main(int argc, char **argv)
         const int off = (face - size) / 2;
         p.drawImage(x + off, y + off, small);
         p.setPen(QColor(0xdd, 0xdd, 0xdd));
-        p.drawText(QRect(x, y + face, face, label + pad), Qt::AlignCenter,
-                   QStringLiteral("frame %1").arg(frame));
+        p.drawText(QRect(x, y + face, face, label + pad), Qt::AlignCenter, QStringLiteral("frame %1").arg(frame));
     }
     p.end();
     if (!sheet.save(QString::fromLocal8Bit(argv[2]))) {
