@@ -19,17 +19,25 @@ if(BUDTICK_SANITIZE)
   target_link_options(budtick_config INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Precompiled JSON headers, and with QT the Qt Widgets headers, for a target of ours: they make
-# up most of every translation unit's parse time. Off for ccache builds, which cache whole
-# translation units instead.
-option(BUDTICK_PCH "Precompile the Qt and JSON headers" ON)
+# Precompiled headers: the JSON library, with QT the Qt Widgets headers, with TESTS GoogleTest.
+# They make up most of every translation unit's parse time. The Qt libraries of ours share the
+# one made for budtick_sync (a header set this large takes longer to precompile than a small
+# target saves). Off for ccache builds, which cache whole translation units instead.
+option(BUDTICK_PCH "Precompile the Qt, JSON and GoogleTest headers" ON)
 function(budtick_precompile target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "QT" "" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "QT;TESTS" "" "")
   if(NOT BUDTICK_PCH OR CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    return()
+  endif()
+  if(arg_QT AND NOT arg_TESTS AND NOT target STREQUAL "budtick_sync")
+    target_precompile_headers(${target} REUSE_FROM budtick_sync)
     return()
   endif()
   target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp>)
   if(arg_QT)
     target_precompile_headers(${target} PRIVATE <QtWidgets/QtWidgets>)
+  endif()
+  if(arg_TESTS)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   endif()
 endfunction()

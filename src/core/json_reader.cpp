@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json_text.h"
+#include "utf8.h"
 
 namespace budtick::core {
 
@@ -307,60 +308,18 @@ void Reader::readEscape(std::string& out)
             fail("lone high surrogate");
         cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
     }
-    const auto put = [&out](unsigned bits) { out += static_cast<char>(bits); };
-    if (cp < 0x80) {
-        put(cp);
-    } else if (cp < 0x800) {
-        put(0xc0 | (cp >> 6));
-        put(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        put(0xe0 | (cp >> 12));
-        put(0x80 | ((cp >> 6) & 0x3f));
-        put(0x80 | (cp & 0x3f));
-    } else {
-        put(0xf0 | (cp >> 18));
-        put(0x80 | ((cp >> 12) & 0x3f));
-        put(0x80 | ((cp >> 6) & 0x3f));
-        put(0x80 | (cp & 0x3f));
-    }
+    appendUtf8(out, cp);
 }
 
 // One multi-byte UTF-8 sequence, copied when it is well formed (RFC 3629: no overlong forms,
 // no surrogates, nothing past U+10FFFF).
 void Reader::readRawCharacter(std::string& out)
 {
-    const auto byte = [this](std::size_t i) { return static_cast<unsigned char>(m_text[m_pos + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;  // the allowed range of the second byte
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0)
-            low = 0xa0;
-        else if (lead == 0xed)
-            high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0)
-            low = 0x90;
-        else if (lead == 0xf4)
-            high = 0x8f;
-    } else {
+    const auto character = firstCodePoint(m_text.substr(m_pos));
+    if (!character)
         fail("invalid UTF-8");
-    }
-    if (m_text.size() - m_pos < length)
-        fail("invalid UTF-8");
-    if (byte(1) < low || byte(1) > high)
-        fail("invalid UTF-8");
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(i) & 0xc0) != 0x80)
-            fail("invalid UTF-8");
-    }
-    out.append(m_text.substr(m_pos, length));
-    m_pos += length;
+    out.append(m_text.substr(m_pos, character->second));
+    m_pos += character->second;
 }
 
 Json Reader::readNumber()
