@@ -4,6 +4,11 @@ target_compile_features(budtick_config INTERFACE cxx_std_20)
 set_target_properties(budtick_config PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
 target_compile_options(budtick_config INTERFACE
   -Wall -Wextra -pedantic -Wold-style-cast -Wnon-virtual-dtor)
+# GCC 12 reports -Wrestrict inside libstdc++'s string concatenation at -O3 where nothing can
+# overlap (GCC bug 105329, fixed in 13); it says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(budtick_config INTERFACE -Wno-restrict)
+endif()
 if(BUDTICK_WERROR)
   target_compile_options(budtick_config INTERFACE -Werror)
 endif()
