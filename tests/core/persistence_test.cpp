@@ -215,11 +215,8 @@ TEST(persistence_test, a_wrong_element_is_named_down_to_its_member)
     EXPECT_EQ(s.sessions.preset(), "deep");
     EXPECT_EQ(s.settings.alarm().id, "digital-alarm");
 
-    std::vector<std::string> warnings;
-    for (const auto& line : log.lines)
-        warnings.push_back(line.text);
     EXPECT_EQ(
-        warnings,
+        log.texts(),
         (std::vector<std::string>{
             R"(the stored "sessions" member "sessions"[2]."duration" is not a number; keeping its initial value)",
             R"(the stored "sessions" member "customPresets"[0]."sessions"[1]."type" is not present; keeping its initial value)",
@@ -277,11 +274,8 @@ TEST(persistence_test, a_number_out_of_range_spoils_only_its_member)
     EXPECT_EQ(s.timer.sessionLength(), 60);
     EXPECT_EQ(s.timer.status(), TimerStatus::Paused);
 
-    std::vector<std::string> warnings;
-    for (const auto& line : log.lines)
-        warnings.push_back(line.text);
     EXPECT_EQ(
-        warnings,
+        log.texts(),
         (std::vector<std::string>{
             R"(the stored "sessions" member "sessions"[1]."duration" holds a number out of range; keeping its initial value)",
             R"(the stored "sessions" member "big"."n"[0] holds a number out of range; dropping it)",

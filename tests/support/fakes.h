@@ -138,6 +138,14 @@ public:
     };
     std::vector<Line> lines;
 
+    [[nodiscard]] std::vector<std::string> texts() const
+    {
+        std::vector<std::string> result;
+        for (const Line& line : lines)
+            result.push_back(line.text);
+        return result;
+    }
+
     [[nodiscard]] bool contains(core::log::Level level, std::string_view fragment) const
     {
         for (const Line& line : lines) {
