@@ -77,7 +77,11 @@ void MainFrame::showPage(const std::string& path)
     m_page->setAutoFillBackground(false);
     m_scroll->setWidget(m_page);
     m_scroll->viewport()->setAutoFillBackground(false);
-    delete old;
+    // A page may ask to leave from inside its own click handler; it goes once that returns.
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
     m_toasts->raise();
 }
 

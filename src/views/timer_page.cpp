@@ -127,11 +127,7 @@ TimerPage::TimerPage(const ViewContext& context, QWidget* parent)
     refresh();
 }
 
-TimerPage::~TimerPage()
-{
-    for (auto& connection : m_connections)
-        connection.disconnect();
-}
+TimerPage::~TimerPage() = default;
 
 void TimerPage::scheduleRefresh()
 {

@@ -87,7 +87,7 @@ private:
     TimerControls* m_controls;
     bool m_refreshPending = false;
     bool m_entered = false;
-    std::vector<core::Signal<>::Connection> m_connections;
+    std::vector<core::Signal<>::ScopedConnection> m_connections;  // end with the page
 };
 
 }  // namespace budtick::views

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include "kit/focus_ring.h"
@@ -19,6 +20,36 @@
 
 namespace budtick::views {
 namespace {
+
+TEST(main_frame_test, a_page_may_navigate_away_from_inside_its_own_click_handler)
+{
+    testing::StoreFixture store;
+    core::Stores& stores = store.open();
+    store.applyPlan({{25, "focus"}});
+    sync::ThemeProvider theme(&store.storage, store.events);
+    auto log = std::make_shared<testing::FakePlayer::Log>();
+    Router router;
+    MainFrame frame(ViewContext{stores, theme,
+                                [log](const core::AnimationDocument&) {
+                                    return std::make_unique<testing::FakePlayer>(144, 6, log);
+                                }},
+                    router);
+    frame.resize(700, 700);
+    QPointer<TimerPage> page = qobject_cast<TimerPage*>(frame.page());
+    ASSERT_TRUE(page);
+    PrimaryButton* play = page->controls()->playPauseButton();
+    QObject::connect(play, &QAbstractButton::clicked, play, [&router] { router.navigate("/settings"); });
+
+    play->click();  // the page is replaced while its button is still inside click()
+    EXPECT_NE(frame.page(), page.data());
+    EXPECT_TRUE(page) << "the old page goes only after its handler has returned";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
+
+    // The old page no longer follows the stores once it is gone.
+    stores.timer.pauseTimer();
+    EXPECT_EQ(router.path(), "/settings");
+}
 
 TEST(main_frame_test, routes_pages_and_marks_the_active_item)
 {
