@@ -21,34 +21,49 @@
 namespace budtick::views {
 namespace {
 
-TEST(main_frame_test, a_page_may_navigate_away_from_inside_its_own_click_handler)
-{
+struct FrameFixture {
     testing::StoreFixture store;
     core::Stores& stores = store.open();
-    store.applyPlan({{25, "focus"}});
-    sync::ThemeProvider theme(&store.storage, store.events);
-    auto log = std::make_shared<testing::FakePlayer::Log>();
+    sync::ThemeProvider theme{&store.storage, store.events};
+    std::shared_ptr<testing::FakePlayer::Log> log = std::make_shared<testing::FakePlayer::Log>();
     Router router;
-    MainFrame frame(ViewContext{stores, theme,
-                                [log](const core::AnimationDocument&) {
-                                    return std::make_unique<testing::FakePlayer>(144, 6, log);
-                                }},
-                    router);
-    frame.resize(700, 700);
-    QPointer<TimerPage> page = qobject_cast<TimerPage*>(frame.page());
+    std::unique_ptr<MainFrame> frame;
+
+    FrameFixture()
+    {
+        store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+        frame = std::make_unique<MainFrame>(ViewContext{stores, theme,
+                                                        [this](const core::AnimationDocument&) {
+                                                            return std::make_unique<testing::FakePlayer>(144, 6, log);
+                                                        }},
+                                            router);
+        frame->resize(700, 760);
+        frame->show();
+        frame->activateWindow();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QImage grab() const { return frame->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+TEST(main_frame_test, a_page_may_navigate_away_from_inside_its_own_click_handler)
+{
+    FrameFixture f;
+    QPointer<TimerPage> page = qobject_cast<TimerPage*>(f.frame->page());
     ASSERT_TRUE(page);
     PrimaryButton* play = page->controls()->playPauseButton();
-    QObject::connect(play, &QAbstractButton::clicked, play, [&router] { router.navigate("/settings"); });
+    QObject::connect(play, &QAbstractButton::clicked, play, [&f] { f.router.navigate("/settings"); });
 
     play->click();  // the page is replaced while its button is still inside click()
-    EXPECT_NE(frame.page(), page.data());
+    EXPECT_NE(f.frame->page(), page.data());
     EXPECT_TRUE(page) << "the old page goes only after its handler has returned";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(page);
 
     // The old page no longer follows the stores once it is gone.
-    stores.timer.pauseTimer();
-    EXPECT_EQ(router.path(), "/settings");
+    f.stores.timer.pauseTimer();
+    EXPECT_EQ(f.router.path(), "/settings");
 }
 
 TEST(main_frame_test, routes_pages_and_marks_the_active_item)
@@ -107,32 +122,6 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     EXPECT_EQ(focus->accessibleName(), "Focus");
     EXPECT_EQ(settings->accessibleName(), "Settings");
 }
-
-struct FrameFixture {
-    testing::StoreFixture store;
-    core::Stores& stores = store.open();
-    sync::ThemeProvider theme{&store.storage, store.events};
-    std::shared_ptr<testing::FakePlayer::Log> log = std::make_shared<testing::FakePlayer::Log>();
-    Router router;
-    std::unique_ptr<MainFrame> frame;
-
-    FrameFixture()
-    {
-        store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
-        frame = std::make_unique<MainFrame>(ViewContext{stores, theme,
-                                                        [this](const core::AnimationDocument&) {
-                                                            return std::make_unique<testing::FakePlayer>(144, 6, log);
-                                                        }},
-                                            router);
-        frame->resize(700, 760);
-        frame->show();
-        frame->activateWindow();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    QImage grab() const { return frame->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-};
 
 int difference(QColor a, QColor b)
 {
