@@ -6,6 +6,7 @@
 
 #include "kit/toast_area.h"
 #include "router.h"
+#include "settings/settings_page.h"
 #include "side_nav.h"
 #include "sync/typography.h"
 #include "timer_page.h"
@@ -39,7 +40,7 @@ QWidget* MainFrame::createPage(const std::string& path, const ViewContext& conte
     else if (Router::samePath(path, "/calendar"))
         page = placeholder(QStringLiteral("Calendar page is coming soon"));
     else if (Router::samePath(path, "/settings"))
-        page = new QWidget;  // the settings page arrives with the settings work
+        page = new SettingsPage(context);
     if (page)
         page->setProperty("routePath", QString::fromStdString(path));
     return page;
@@ -54,6 +55,7 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     , m_toasts(new ToastArea(this))
 {
     setObjectName("AppRoot");
+    m_context.toasts = m_toasts;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

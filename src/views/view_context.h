@@ -1,21 +1,42 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+#include "core/commands.h"
 #include "face/animation_player.h"
 
 namespace budtick::core {
 struct Stores;
-}
+class UsageEvents;
+}  // namespace budtick::core
 namespace budtick::sync {
 class ThemeProvider;
 }
 
 namespace budtick::views {
 
-// What the main window's views read and call: the stores, the theme, and the plant player.
+class ToastArea;
+
+// What the main window's views read and call: the stores, the theme, the plant player, the
+// window's platform operations (always called as the window's label), its toasts and the
+// usage events. A page reaches nothing else of its window.
 struct ViewContext {
     core::Stores& stores;
     sync::ThemeProvider& theme;
     face::AnimationPlayerFactory playerFactory;
+    core::Commands& commands;
+    std::string windowLabel;
+    core::UsageEvents& usageEvents;
+    ToastArea* toasts = nullptr;  // set by the frame that hosts the pages
+
+    // A platform operation, as this window.
+    [[nodiscard]] core::CommandResult invoke(std::string_view operation,
+                                             const nlohmann::ordered_json& args = nullptr) const;
+    // A plain toast; nothing happens without a toast area (a page shown on its own).
+    void toast(const QString& text, int lifetimeMs) const;
 };
 
 }  // namespace budtick::views

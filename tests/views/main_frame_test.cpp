@@ -10,10 +10,9 @@
 #include "kit/icon_button.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
-#include "support/fake_player.h"
-#include "support/store_fixture.h"
 #include "sync/palette.h"
 #include "sync/theme.h"
+#include "view_fixture.h"
 #include "views/router.h"
 #include "views/side_nav.h"
 #include "views/timer_page.h"
@@ -21,22 +20,14 @@
 namespace budtick::views {
 namespace {
 
-struct FrameFixture {
-    testing::StoreFixture store;
-    core::Stores& stores = store.open();
-    sync::ThemeProvider theme{&store.storage, store.events};
-    std::shared_ptr<testing::FakePlayer::Log> log = std::make_shared<testing::FakePlayer::Log>();
+struct FrameFixture : testing::ViewFixture {
     Router router;
     std::unique_ptr<MainFrame> frame;
 
     FrameFixture()
     {
         store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
-        frame = std::make_unique<MainFrame>(ViewContext{stores, theme,
-                                                        [this](const core::AnimationDocument&) {
-                                                            return std::make_unique<testing::FakePlayer>(144, 6, log);
-                                                        }},
-                                            router);
+        frame = std::make_unique<MainFrame>(context(), router);
         frame->resize(700, 760);
         frame->show();
         frame->activateWindow();
@@ -68,16 +59,9 @@ TEST(main_frame_test, a_page_may_navigate_away_from_inside_its_own_click_handler
 
 TEST(main_frame_test, routes_pages_and_marks_the_active_item)
 {
-    testing::StoreFixture store;
-    core::Stores& stores = store.open();
-    sync::ThemeProvider theme(&store.storage, store.events);
-    auto log = std::make_shared<testing::FakePlayer::Log>();
+    testing::ViewFixture f;
     Router router;
-    MainFrame frame(ViewContext{stores, theme,
-                                [log](const core::AnimationDocument&) {
-                                    return std::make_unique<testing::FakePlayer>(144, 6, log);
-                                }},
-                    router);
+    MainFrame frame(f.context(), router);
     frame.resize(700, 700);
     SideNav* nav = frame.sideNav();
     NavItem* focus = nav->items()[0];

@@ -14,41 +14,22 @@
 #include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
-#include "support/fake_player.h"
-#include "support/store_fixture.h"
 #include "sync/palette.h"
 #include "sync/theme.h"
+#include "view_fixture.h"
 #include "views/progress_dots.h"
 
 namespace budtick::views {
 namespace {
 
-// The stores, opened over a "sessions" entry left by an earlier run when one is given.
-core::Stores& openStores(testing::StoreFixture& store, const std::string& storedSessions)
-{
-    if (!storedSessions.empty())
-        (void)store.storage.write("sessions", storedSessions);
-    return store.open();
-}
+struct PageFixture : testing::ViewFixture {
+    using ViewFixture::ViewFixture;
 
-struct PageFixture {
-    explicit PageFixture(const std::string& storedSessions = {})
-        : stores(openStores(store, storedSessions))
-    {
-    }
-
-    testing::StoreFixture store;
-    core::Stores& stores;
-    std::shared_ptr<testing::FakePlayer::Log> playerLog = std::make_shared<testing::FakePlayer::Log>();
-    sync::ThemeProvider theme{&store.storage, store.events};
     std::unique_ptr<TimerPage> page;
 
     void open()
     {
-        page =
-            std::make_unique<TimerPage>(ViewContext{stores, theme, [this](const core::AnimationDocument&) {
-                                                        return std::make_unique<testing::FakePlayer>(144, 6, playerLog);
-                                                    }});
+        page = std::make_unique<TimerPage>(context());
         page->resize(640, 700);
         page->show();
         settle();

@@ -7,8 +7,11 @@
 
 namespace budtick::views {
 
-Switch::Switch(const QString& label, QWidget* parent)
+Switch::Metrics Switch::metrics(Size size) { return size == Size::Small ? Metrics{24, 14, 12} : Metrics{32, 18, 16}; }
+
+Switch::Switch(const QString& label, QWidget* parent, Size size)
     : base(parent)
+    , m_metrics(metrics(size))
     , m_slide(new QVariantAnimation(this))
 {
     setCheckable(true);
@@ -40,11 +43,11 @@ void Switch::slideTo(bool checked)
     m_slide->start();
 }
 
-QSize Switch::sizeHint() const { return {TRACK_WIDTH, TRACK_HEIGHT}; }
+QSize Switch::sizeHint() const { return {m_metrics.trackWidth, m_metrics.trackHeight}; }
 
 QSize Switch::minimumSizeHint() const { return sizeHint(); }
 
-qreal Switch::outlineRadius() const { return TRACK_HEIGHT / 2.0; }
+qreal Switch::outlineRadius() const { return m_metrics.trackHeight / 2.0; }
 
 void Switch::focusVisibleChanged() { update(); }
 
@@ -56,8 +59,9 @@ void Switch::paintEvent(QPaintEvent* /*event*/)
     if (!isEnabled())
         painter.setOpacity(DISABLED_OPACITY);
 
-    const QRectF track((width() - TRACK_WIDTH) / 2.0, (height() - TRACK_HEIGHT) / 2.0, TRACK_WIDTH, TRACK_HEIGHT);
-    const qreal radius = TRACK_HEIGHT / 2.0;
+    const auto [trackWidth, trackHeight, thumbSize] = m_metrics;
+    const QRectF track((width() - trackWidth) / 2.0, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
+    const qreal radius = trackHeight / 2.0;
     painter.setPen(Qt::NoPen);
     painter.setBrush(blend(palette.color(sync::ColorRole::Input), palette.color(sync::ColorRole::Primary), m_position));
     painter.drawRoundedRect(track, radius, radius);
@@ -68,9 +72,9 @@ void Switch::paintEvent(QPaintEvent* /*event*/)
         painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     }
 
-    const qreal inset = (TRACK_HEIGHT - THUMB_SIZE) / 2.0;
-    const qreal travel = TRACK_WIDTH - THUMB_SIZE - 2 * inset;
-    const QRectF thumb(track.left() + inset + travel * m_position, track.top() + inset, THUMB_SIZE, THUMB_SIZE);
+    const qreal inset = (trackHeight - thumbSize) / 2.0;
+    const qreal travel = trackWidth - thumbSize - 2 * inset;
+    const QRectF thumb(track.left() + inset + travel * m_position, track.top() + inset, thumbSize, thumbSize);
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette.color(sync::ColorRole::Background));
     painter.drawEllipse(thumb);

@@ -6,20 +6,26 @@ class QVariantAnimation;
 
 namespace budtick::views {
 
-// A small on/off switch: a 24 × 14 px track, --primary when on and --input when off, with a
-// 12 px --background thumb that slides across in 150 ms. Checkable; a click or Space toggles it.
+// An on/off switch: a track, --primary when on and --input when off, with a --background thumb
+// that slides across in 150 ms. Small: 24 × 14 px with a 12 px thumb (the sound bar); default:
+// 32 × 18 px with a 16 px thumb. Checkable; a click or Space toggles it.
 class Switch final : public PaintedButton {
     Q_OBJECT
 
 public:
     using base = PaintedButton;
 
-    static constexpr int TRACK_WIDTH = 24;
-    static constexpr int TRACK_HEIGHT = 14;
-    static constexpr int THUMB_SIZE = 12;
     static constexpr int SLIDE_MS = 150;
 
-    explicit Switch(const QString& label, QWidget* parent = nullptr);
+    enum class Size { Small = 0, Default = 1 };
+    struct Metrics {
+        int trackWidth;
+        int trackHeight;
+        int thumbSize;
+    };
+    [[nodiscard]] static Metrics metrics(Size size);
+
+    explicit Switch(const QString& label, QWidget* parent = nullptr, Size size = Size::Small);
 
     // Where the thumb stands: 0 at the off end, 1 at the on end.
     [[nodiscard]] qreal thumbPosition() const { return m_position; }
@@ -37,6 +43,7 @@ protected:
 private:
     void slideTo(bool checked);
 
+    Metrics m_metrics;
     QVariantAnimation* m_slide;
     qreal m_position = 0;
 };

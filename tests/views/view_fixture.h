@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "support/fake_commands.h"
+#include "support/fake_player.h"
+#include "support/store_fixture.h"
+#include "sync/theme.h"
+#include "views/view_context.h"
+
+namespace budtick::views::testing {
+
+// Everything a view is given, over in-memory stores: fake time, sound, plant player and platform
+// operations. An entry left by an earlier run can be written before the stores open.
+struct ViewFixture {
+    explicit ViewFixture(const std::string& storedSessions = {})
+        : stores(open(store, storedSessions))
+    {
+    }
+
+    budtick::testing::StoreFixture store;
+    core::Stores& stores;
+    sync::ThemeProvider theme{&store.storage, store.events};
+    budtick::testing::FakeCommands commands;
+    std::shared_ptr<budtick::testing::FakePlayer::Log> playerLog =
+        std::make_shared<budtick::testing::FakePlayer::Log>();
+
+    // The context a page of the main window gets; `toasts` is filled in by a frame.
+    [[nodiscard]] ViewContext context(ToastArea* toasts = nullptr)
+    {
+        return ViewContext{stores,
+                           theme,
+                           [log = playerLog](const core::AnimationDocument&) {
+                               return std::make_unique<budtick::testing::FakePlayer>(144, 6, log);
+                           },
+                           commands,
+                           "main",
+                           store.events,
+                           toasts};
+    }
+
+private:
+    static core::Stores& open(budtick::testing::StoreFixture& store, const std::string& storedSessions)
+    {
+        if (!storedSessions.empty())
+            (void)store.storage.write("sessions", storedSessions);
+        return store.open();
+    }
+};
+
+}  // namespace budtick::views::testing
