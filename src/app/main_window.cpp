@@ -40,8 +40,14 @@ MainWindow::MainWindow(Shell& shell, const core::PlantAnimationsMap& plants, QWi
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_frame = new views::MainFrame(views::ViewContext{*m_stores, *m_theme, face::lottiePlayerFactory(*m_clock), shell,
-                                                      std::string(core::MAIN_WINDOW_LABEL), *m_usageEvents},
+    m_frame = new views::MainFrame(views::ViewContext{*m_stores,
+                                                      *m_theme,
+                                                      face::lottiePlayerFactory(*m_clock),
+                                                      shell,
+                                                      std::string(core::MAIN_WINDOW_LABEL),
+                                                      *m_usageEvents,
+                                                      nullptr,
+                                                      {}},
                                    *m_router, this);
     layout->addWidget(m_frame);
 

@@ -56,6 +56,7 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
 {
     setObjectName("AppRoot");
     m_context.toasts = m_toasts;
+    m_context.navigate = [&router](const std::string& path) { router.navigate(path); };
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

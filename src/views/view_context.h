@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,7 @@ struct ViewContext {
     std::string windowLabel;
     core::UsageEvents& usageEvents;
     ToastArea* toasts = nullptr;  // set by the frame that hosts the pages
+    std::function<void(const std::string& path)> navigate;  // a new history entry; set by the frame
 
     // A platform operation, as this window.
     [[nodiscard]] core::CommandResult invoke(std::string_view operation,

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/fake_commands.h"
 #include "support/fake_player.h"
@@ -25,6 +26,7 @@ struct ViewFixture {
     budtick::testing::FakeCommands commands;
     std::shared_ptr<budtick::testing::FakePlayer::Log> playerLog =
         std::make_shared<budtick::testing::FakePlayer::Log>();
+    std::vector<std::string> navigations;  // the paths a page asked for, outside a frame
 
     // The context a page of the main window gets; `toasts` is filled in by a frame.
     [[nodiscard]] ViewContext context(ToastArea* toasts = nullptr)
@@ -37,7 +39,8 @@ struct ViewFixture {
                            commands,
                            "main",
                            store.events,
-                           toasts};
+                           toasts,
+                           [this](const std::string& path) { navigations.push_back(path); }};
     }
 
 private:
