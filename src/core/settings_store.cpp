@@ -39,6 +39,7 @@ SettingsStore::SettingsStore(KeyValueStore* storage, UsageEvents& events, AlarmO
     : m_entry(storage, storage_key::Settings)
     , m_events(events)
     , m_alarmOutput(alarmOutput)
+    , m_plants(plants)
     , m_plant(plants.at(DEFAULT_PLANT_ID))
     , m_alarm(*findAlarmSound(DEFAULT_ALARM_ID))
 {

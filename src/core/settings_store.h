@@ -27,6 +27,8 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     [[nodiscard]] const PlantAnimation& plant() const { return m_plant; }
+    // The plants to choose from, in picker order.
+    [[nodiscard]] const PlantAnimationsMap& plants() const { return m_plants; }
     [[nodiscard]] double volume() const { return m_volume; }
     [[nodiscard]] const AlarmSound& alarm() const { return m_alarm; }
     [[nodiscard]] bool muted() const { return m_muted; }
@@ -50,6 +52,7 @@ private:
     PersistedEntry m_entry;
     UsageEvents& m_events;
     AlarmOutput& m_alarmOutput;
+    const PlantAnimationsMap& m_plants;
     std::unique_ptr<AlarmPlayer> m_player;  // created at the first alarm, then reused
 
     PlantAnimation m_plant;
