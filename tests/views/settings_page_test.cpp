@@ -101,6 +101,26 @@ TEST(settings_page_test, enters_with_both_sections_closed_and_no_banner_and_open
     EXPECT_TRUE(f.page->themeSection()->isOpen());
 }
 
+TEST(settings_page_test, tab_goes_from_an_open_header_through_its_content_to_the_next_header)
+{
+    PageFixture f;
+    ASSERT_TRUE(testing::showActive(f.window));
+    // The sound section's content is built first, the theme section's after it.
+    auto* volume = f.open<VolumeSlider>(f.page->soundSection());
+    auto* themes = f.open<ThemePicker>(f.page->themeSection());
+    ASSERT_TRUE(volume && themes);
+    auto* plants = f.page->themeSection()->content()->findChild<PlantPicker*>();
+
+    f.page->themeSection()->header()->setFocus(Qt::TabFocusReason);
+    testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), themes->modeSwitch());
+    plants->cards().back()->setFocus(Qt::TabFocusReason);
+    testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.page->soundSection()->header());
+    testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), volume->slider());
+}
+
 TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_records_the_new_mode)
 {
     PageFixture f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -142,6 +143,7 @@ void CollapsibleSection::slideTo(bool open)
         if (m_content) {
             m_content->setParent(m_body);
             m_content->show();
+            followHeaderInTabOrder();
         }
         place();
     }
@@ -156,6 +158,23 @@ void CollapsibleSection::slideTo(bool open)
     m_slide->setStartValue(m_openness);
     m_slide->setEndValue(target);
     m_slide->start();
+}
+
+void CollapsibleSection::followHeaderInTabOrder()
+{
+    // New widgets join the end of the window's focus chain; Tab from the header should reach the
+    // content first, not whatever was built after the section.
+    std::vector<QWidget*> chain;
+    for (QWidget* widget = m_content->nextInFocusChain(); m_content->isAncestorOf(widget);
+         widget = widget->nextInFocusChain()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain.push_back(widget);
+    }
+    QWidget* previous = m_header;
+    for (QWidget* widget : chain) {
+        QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 void CollapsibleSection::setOpenness(qreal openness)

@@ -91,6 +91,7 @@ protected:
 private:
     void slideTo(bool open);
     void setOpenness(qreal openness);
+    void followHeaderInTabOrder();
     void place();
     [[nodiscard]] int bodyHeight(int width) const;  // the open body: content and its padding
 
