@@ -9,6 +9,7 @@
 
 #include "kit/collapsible_section.h"
 #include "kit/kit_test_support.h"
+#include "kit/scroll_bar.h"
 #include "kit/slider.h"
 #include "kit/switch.h"
 #include "kit/text_button.h"
@@ -358,6 +359,22 @@ TEST(settings_page_test, in_the_main_window_the_page_scrolls_and_opening_a_secti
     EXPECT_EQ(header->mapTo(scroll->viewport(), QPoint()), before);
     EXPECT_GT(bar->maximum(), closedRange);
     EXPECT_EQ(page->height(), std::max(scroll->viewport()->height(), page->heightForWidth(page->width())));
+
+    // The slim bar: its thumb drags all the way down, and a press above the thumb pages back up.
+    auto* slim = qobject_cast<ScrollBar*>(bar);
+    ASSERT_NE(slim, nullptr);
+    const auto mouse = [slim](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, slim->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(slim, &event);
+    };
+    const QPointF grip = slim->thumbRect().center();
+    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(grip.x(), slim->height() + 50), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(grip.x(), slim->height() + 50), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    mouse(QEvent::MouseButtonPress, QPointF(grip.x(), 3), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(grip.x(), 3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(bar->value(), std::max(0, bar->maximum() - bar->pageStep()));
 }
 
 }  // namespace
