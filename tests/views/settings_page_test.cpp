@@ -241,6 +241,12 @@ TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_th
     QApplication::sendEvent(slider, &release);
     EXPECT_FALSE(slider->isSliderDown());
 
+    // The wheel over the slider is the page's, not a volume change.
+    QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    EXPECT_EQ(f.stores.settings.volume(), 100);
+
     // A change from elsewhere does not move the open slider; the next opening shows it.
     f.stores.settings.setVolume(65);
     EXPECT_EQ(slider->value(), 100);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QWheelEvent>
 
 #include "sync/palette.h"
 
@@ -53,8 +54,8 @@ QSize Slider::minimumSizeHint() const { return {THUMB_SIZE * 3 + 2 * RING_WIDTH,
 
 QRectF Slider::trackRect() const
 {
-    return {static_cast<qreal>(RING_WIDTH), (height() - TRACK_HEIGHT) / 2.0, std::max<qreal>(0, width() - 2 * RING_WIDTH),
-            static_cast<qreal>(TRACK_HEIGHT)};
+    return {static_cast<qreal>(RING_WIDTH), (height() - TRACK_HEIGHT) / 2.0,
+            std::max<qreal>(0, width() - 2 * RING_WIDTH), static_cast<qreal>(TRACK_HEIGHT)};
 }
 
 QRectF Slider::thumbRect() const
@@ -144,6 +145,8 @@ void Slider::mouseReleaseEvent(QMouseEvent* event)
     setSliderDown(false);
     update();
 }
+
+void Slider::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void Slider::enterEvent(QEnterEvent* event)
 {

@@ -7,8 +7,8 @@ namespace budtick::views {
 // A horizontal slider drawn in the program's look: a 6 px --muted track whose part below the
 // thumb is --primary, a 16 px white thumb with a 1 px --primary edge and a small shadow, and a
 // 4 px --ring band at half opacity around the thumb under the pointer or with keyboard focus.
-// A press anywhere on the track jumps there and drags; the keys move it as QSlider's do. It keeps
-// QSlider's accessible role and value.
+// A press anywhere on the track jumps there and drags; the keys move it as QSlider's do; the
+// wheel is left to the page. It keeps QSlider's accessible role and value.
 class Slider final : public QSlider {
     Q_OBJECT
 
@@ -36,6 +36,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The wheel scrolls the page the slider stands in; it never changes the value by accident.
+    void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
