@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollArea>
 
+#include "kit/scroll_bar.h"
 #include "kit/toast_area.h"
 #include "router.h"
 #include "settings/settings_page.h"
@@ -65,6 +66,7 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBar(new ScrollBar(m_scroll));
     m_scroll->setFocusPolicy(Qt::NoFocus);
     QObject::connect(&m_router, &Router::pathChanged, this, [this](const std::string& path) { showPage(path); });
     showPage(m_router.path());

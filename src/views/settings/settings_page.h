@@ -4,19 +4,50 @@
 
 #include "views/view_context.h"
 
+class QLabel;
+class QVBoxLayout;
+
 namespace budtick::views {
 
+class CollapsibleSection;
+class UpdateBanner;
+
 // The settings page: the update banner, the "Theme & Plant" and "Sound & Alarms" sections, and
-// the session editor. Every choice but the plan is stored the moment it is made.
+// the session editor. Every choice but the plan is stored the moment it is made. Both sections
+// start closed each time the page is entered (it is built afresh).
 class SettingsPage final : public QWidget {
     Q_OBJECT
 
 public:
+    using base = QWidget;
+
+    static constexpr int MAX_WIDTH = 1024;
+    static constexpr int PADDING_X = 24;
+    static constexpr int PADDING_Y = 16;
+    static constexpr int BLOCK_GAP = 16;
+
     explicit SettingsPage(const ViewContext& context, QWidget* parent = nullptr);
     ~SettingsPage() override;
 
+    // Shown only while an update is available; the update checker hands it the download.
+    [[nodiscard]] UpdateBanner* updateBanner() const { return m_banner; }
+    [[nodiscard]] CollapsibleSection* themeSection() const { return m_themeSection; }
+    [[nodiscard]] CollapsibleSection* soundSection() const { return m_soundSection; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    [[nodiscard]] QWidget* buildThemeAndPlant(QWidget* parent) const;
+    [[nodiscard]] QWidget* buildSoundAndAlarms(QWidget* parent) const;
+    void centreColumn();
+
     ViewContext m_context;
+    QVBoxLayout* m_column;
+    UpdateBanner* m_banner;
+    CollapsibleSection* m_themeSection;
+    CollapsibleSection* m_soundSection;
 };
 
 }  // namespace budtick::views

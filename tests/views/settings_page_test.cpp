@@ -1,0 +1,387 @@
+#include "views/settings/settings_page.h"
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include "kit/collapsible_section.h"
+#include "kit/kit_test_support.h"
+#include "kit/scroll_bar.h"
+#include "kit/slider.h"
+#include "kit/switch.h"
+#include "kit/text_button.h"
+#include "sync/oklch.h"
+#include "sync/palette.h"
+#include "sync/theme.h"
+#include "view_fixture.h"
+#include "views/main_frame.h"
+#include "views/router.h"
+#include "views/settings/alarm_picker.h"
+#include "views/settings/plant_picker.h"
+#include "views/settings/theme_picker.h"
+#include "views/settings/update_banner.h"
+#include "views/settings/volume_slider.h"
+
+namespace budtick::views {
+namespace {
+
+using testing::waitUntil;
+
+// The page in a themed window, as the main window shows it: the window takes the provider's
+// palette whenever it changes.
+struct PageFixture : testing::ViewFixture {
+    QWidget window;
+    SettingsPage* page = nullptr;
+    core::Signal<const std::string&>::ScopedConnection restyle;
+
+    PageFixture()
+    {
+        restyle = theme.paletteChanged.connect([this](const std::string& name) { sync::applyPalette(&window, name); });
+        theme.start();
+        store.events.clear();
+        page = new SettingsPage(context(), &window);
+        window.resize(760, 900);
+        page->resize(window.size());
+        window.show();
+    }
+
+    // Opens (or closes) a section and waits for its slide to end.
+    QWidget* setOpen(CollapsibleSection* section, bool open)
+    {
+        section->setOpen(open);
+        EXPECT_TRUE(waitUntil([&] { return section->openness() == (open ? 1.0 : 0.0); }));
+        EXPECT_TRUE(waitUntil([&] { return (section->content() != nullptr) == open; }));
+        return section->content();
+    }
+    template <typename Picker> Picker* open(CollapsibleSection* section)
+    {
+        QWidget* content = setOpen(section, true);
+        return content ? content->findChild<Picker*>() : nullptr;
+    }
+    std::vector<std::string> eventNames() const { return store.events.names(); }
+};
+
+QColor srgb(const sync::Oklch& colour)
+{
+    const sync::Srgb rgb = sync::oklchToSrgb(colour);
+    return QColor::fromRgbF(static_cast<float>(rgb.r), static_cast<float>(rgb.g), static_cast<float>(rgb.b));
+}
+
+// Within a step of rounding and antialiasing.
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+        && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+TEST(settings_page_test, enters_with_both_sections_closed_and_no_banner_and_opens_them_independently)
+{
+    PageFixture f;
+    EXPECT_FALSE(f.page->updateBanner()->isVisible());
+    for (CollapsibleSection* section : {f.page->themeSection(), f.page->soundSection()}) {
+        EXPECT_FALSE(section->isOpen());
+        EXPECT_EQ(section->content(), nullptr) << "closed content is not built";
+    }
+
+    f.setOpen(f.page->soundSection(), true);
+    EXPECT_FALSE(f.page->themeSection()->isOpen());
+    f.setOpen(f.page->themeSection(), true);
+    EXPECT_TRUE(f.page->soundSection()->isOpen());
+    EXPECT_EQ(f.page->themeSection()->header()->chevronAngle(), 180);
+
+    // Headers are named by their text and report whether they are open.
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(f.page->soundSection()->header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(QAccessible::Name), "Sound & Alarms");
+    EXPECT_TRUE(header->state().checked);
+    f.setOpen(f.page->soundSection(), false);
+    EXPECT_FALSE(header->state().checked);
+    EXPECT_TRUE(f.page->themeSection()->isOpen());
+}
+
+TEST(settings_page_test, tab_goes_from_an_open_header_through_its_content_to_the_next_header)
+{
+    PageFixture f;
+    ASSERT_TRUE(testing::showActive(f.window));
+    // The sound section's content is built first, the theme section's after it.
+    auto* volume = f.open<VolumeSlider>(f.page->soundSection());
+    auto* themes = f.open<ThemePicker>(f.page->themeSection());
+    ASSERT_TRUE(volume && themes);
+    auto* plants = f.page->themeSection()->content()->findChild<PlantPicker*>();
+
+    f.page->themeSection()->header()->setFocus(Qt::TabFocusReason);
+    testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), themes->modeSwitch());
+    plants->cards().back()->setFocus(Qt::TabFocusReason);
+    testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.page->soundSection()->header());
+    testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), volume->slider());
+}
+
+TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_records_the_new_mode)
+{
+    PageFixture f;
+    auto* picker = f.open<ThemePicker>(f.page->themeSection());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->modeLabel()->text(), "Light");
+    EXPECT_FALSE(picker->modeSwitch()->isChecked());
+
+    // A click on the label toggles nothing.
+    EXPECT_TRUE(picker->modeLabel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    picker->modeSwitch()->click();
+    EXPECT_EQ(f.theme.mode(), "dark");
+    EXPECT_EQ(picker->modeLabel()->text(), "Dark");
+    EXPECT_TRUE(picker->modeSwitch()->isChecked());
+    ASSERT_FALSE(f.store.events.events().empty());
+    const auto& event = f.store.events.events().back();
+    EXPECT_EQ(event.name, "themeMode-changed");
+    EXPECT_EQ(event.properties, (nlohmann::ordered_json{{"newMode", "dark"}}));
+
+    // Every swatch now shows its theme's dark palette: --primary above, --background below.
+    ASSERT_EQ(picker->swatches().size(), sync::THEMES.size());
+    for (std::size_t i = 0; i < sync::THEMES.size(); ++i) {
+        ThemeSwatch* swatch = picker->swatches()[i];
+        const QImage image = swatch->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const int centre = static_cast<int>(ThemeSwatch::SIZE / 2 * ratio);
+        const QColor upper = image.pixelColor(centre, static_cast<int>((ThemeSwatch::RING + 7) * ratio));
+        const QColor lower =
+            image.pixelColor(centre, static_cast<int>((ThemeSwatch::SIZE - ThemeSwatch::RING - 7) * ratio));
+        EXPECT_TRUE(near(upper, srgb(sync::THEMES[i].dark.primary)))
+            << sync::THEMES[i].key << " " << upper.name().toStdString();
+        EXPECT_TRUE(near(lower, srgb(sync::THEMES[i].dark.background)))
+            << sync::THEMES[i].key << " " << lower.name().toStdString();
+    }
+
+    // And back: the switch always flips whatever mode is stored.
+    picker->modeSwitch()->click();
+    EXPECT_EQ(f.theme.mode(), "light");
+    EXPECT_EQ(f.store.events.events().back().properties, (nlohmann::ordered_json{{"newMode", "light"}}));
+}
+
+TEST(settings_page_test, choosing_the_current_theme_or_plant_records_it_again_but_the_current_alarm_does_nothing)
+{
+    PageFixture f;
+    auto* themes = f.open<ThemePicker>(f.page->themeSection());
+    auto* plants = f.page->themeSection()->content()->findChild<PlantPicker*>();
+    auto* alarms = f.open<AlarmPicker>(f.page->soundSection());
+    ASSERT_TRUE(themes && plants && alarms);
+
+    ThemeSwatch* current = themes->swatches().front();
+    ASSERT_EQ(current->theme().key, f.theme.themeKey());
+    EXPECT_TRUE(current->isCurrent());
+    current->click();
+    EXPECT_EQ(f.eventNames(), std::vector<std::string>{"theme-changed"});
+
+    PlantCard* plant = plants->cards().front();
+    ASSERT_EQ(plant->plant().id, f.stores.settings.plant().id);
+    EXPECT_TRUE(plant->isCurrent());
+    f.store.events.clear();
+    plant->click();
+    EXPECT_EQ(f.eventNames(), std::vector<std::string>{"plant-changed"});
+
+    const std::string alarmBefore = f.stores.settings.alarm().id;
+    const nlohmann::ordered_json storedBefore = f.stores.settings.storedState();
+    TextButton* currentAlarm = nullptr;
+    for (std::size_t i = 0; i < core::ALARM_SOUNDS_MAP.size(); ++i) {
+        if (core::ALARM_SOUNDS_MAP[i].id == alarmBefore)
+            currentAlarm = alarms->buttons()[i];
+    }
+    ASSERT_NE(currentAlarm, nullptr);
+    EXPECT_TRUE(currentAlarm->isBordered());
+    f.store.events.clear();
+    currentAlarm->click();
+    EXPECT_TRUE(f.eventNames().empty());
+    EXPECT_EQ(f.stores.settings.storedState(), storedBefore);
+
+    // Another alarm is stored and takes the border; nothing plays.
+    TextButton* bell = alarms->buttons().front();
+    bell->click();
+    EXPECT_EQ(f.stores.settings.alarm().id, "bell");
+    EXPECT_EQ(f.eventNames(), std::vector<std::string>{"alarm-changed"});
+    EXPECT_TRUE(bell->isBordered());
+    EXPECT_FALSE(currentAlarm->isBordered());
+    EXPECT_TRUE(f.store.alarms.log->calls.empty());
+}
+
+TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_the_store_at_each_opening)
+{
+    PageFixture f;
+    f.stores.settings.setVolume(30);
+    auto* volume = f.open<VolumeSlider>(f.page->soundSection());
+    ASSERT_NE(volume, nullptr);
+    Slider* slider = volume->slider();
+    EXPECT_EQ(slider->value(), 30);
+    EXPECT_EQ(f.stores.settings.volume(), 30) << "opening stores nothing";
+
+    // Keyboard: one step, then all the way down. Muting stays its own setting.
+    testing::pressKey(slider, Qt::Key_Right);
+    EXPECT_EQ(f.stores.settings.volume(), 31);
+    testing::pressKey(slider, Qt::Key_Home);
+    EXPECT_EQ(f.stores.settings.volume(), 0);
+    EXPECT_FALSE(f.stores.settings.muted());
+
+    // Pointer: a press jumps to the spot and every step of the drag is stored.
+    const QPointF end(slider->width() - Slider::RING_WIDTH - 1, slider->height() / 2.0);
+    const QPointF middle(slider->width() / 2.0, slider->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, slider->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(slider, &press);
+    EXPECT_EQ(f.stores.settings.volume(), 50);
+    QMouseEvent move(QEvent::MouseMove, end, slider->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(slider, &move);
+    EXPECT_EQ(f.stores.settings.volume(), 100);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, slider->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(slider, &release);
+    EXPECT_FALSE(slider->isSliderDown());
+
+    // The wheel over the slider is the page's, not a volume change.
+    QWheelEvent wheel(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    EXPECT_EQ(f.stores.settings.volume(), 100);
+
+    // A change from elsewhere does not move the open slider; the next opening shows it.
+    f.stores.settings.setVolume(65);
+    EXPECT_EQ(slider->value(), 100);
+    f.setOpen(f.page->soundSection(), false);
+    volume = f.open<VolumeSlider>(f.page->soundSection());
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->slider()->value(), 65);
+}
+
+TEST(settings_page_test, plant_previews_play_from_the_first_frame_at_each_opening)
+{
+    PageFixture f;
+    auto* plants = f.open<PlantPicker>(f.page->themeSection());
+    ASSERT_NE(plants, nullptr);
+    ASSERT_EQ(plants->cards().size(), f.stores.settings.plants().entries().size());
+    const std::vector<std::string> once(plants->cards().size(), "goToAndPlay:0.000000");
+    EXPECT_EQ(f.playerLog->calls, once);
+
+    f.setOpen(f.page->themeSection(), false);
+    EXPECT_EQ(f.playerLog->calls, once) << "a closed section plays nothing";
+    f.open<PlantPicker>(f.page->themeSection());
+    EXPECT_EQ(f.playerLog->calls.size(), 2 * once.size());
+}
+
+TEST(settings_page_test, update_now_starts_the_update_only_while_one_is_available)
+{
+    struct Case {
+        const char* name;
+        bool available;
+        bool withDownload;
+        bool shown;
+        int downloads;
+    };
+    for (const Case& c : {Case{"no update", false, true, false, 0}, Case{"no download yet", true, false, true, 0},
+                          Case{"update", true, true, true, 1}}) {
+        PageFixture f;
+        UpdateBanner* banner = f.page->updateBanner();
+        int downloads = 0;
+        banner->setUpdate(c.available,
+                          c.withDownload ? std::function<void()>([&downloads] { ++downloads; })
+                                         : std::function<void()>());
+        EXPECT_EQ(banner->isVisible(), c.shown) << c.name;
+        banner->updateButton()->click();
+        EXPECT_EQ(downloads, c.downloads) << c.name;
+        EXPECT_EQ(banner->updateButton()->accessibleName(), "Update now");
+    }
+}
+
+TEST(settings_page_test, controls_have_their_roles_and_names)
+{
+    PageFixture f;
+    f.stores.settings.setVolume(42);
+    auto* themes = f.open<ThemePicker>(f.page->themeSection());
+    auto* plants = f.page->themeSection()->content()->findChild<PlantPicker*>();
+    auto* volume = f.open<VolumeSlider>(f.page->soundSection());
+    ASSERT_TRUE(themes && plants && volume);
+
+    QAccessibleInterface* modeSwitch = QAccessible::queryAccessibleInterface(themes->modeSwitch());
+    EXPECT_EQ(modeSwitch->role(), QAccessible::CheckBox);
+    EXPECT_EQ(modeSwitch->text(QAccessible::Name), "Dark mode");
+
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(volume->slider());
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), "Volume");
+    ASSERT_NE(slider->valueInterface(), nullptr);
+    EXPECT_EQ(slider->valueInterface()->currentValue().toInt(), 42);
+    slider->valueInterface()->setCurrentValue(12);
+    EXPECT_EQ(f.stores.settings.volume(), 12) << "assistive technology moves it through the same path";
+
+    std::vector<QString> swatchNames;
+    for (ThemeSwatch* swatch : themes->swatches()) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(swatch);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        swatchNames.push_back(button->text(QAccessible::Name));
+    }
+    EXPECT_EQ(swatchNames,
+              (std::vector<QString>{"Default", "Neutral", "Minimal Zen", "Sakura", "Sepia Sunset", "Moss"}));
+
+    for (PlantCard* card : plants->cards())
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name),
+                  QString::fromStdString(card->plant().name));
+
+    // Pressing a swatch through its accessible action chooses the theme.
+    QAccessible::queryAccessibleInterface(themes->swatches()[3])
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.theme.themeKey(), "SAKURA");
+}
+
+TEST(settings_page_test, in_the_main_window_the_page_scrolls_and_opening_a_section_keeps_the_view_in_place)
+{
+    testing::ViewFixture fixture;
+    fixture.theme.start();
+    Router router;
+    router.navigate("/settings");
+    MainFrame frame(fixture.context(), router);
+    frame.resize(640, 150);
+    frame.show();
+    auto* page = qobject_cast<SettingsPage*>(frame.page());
+    ASSERT_NE(page, nullptr);
+    auto* scroll = frame.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible() && bar->maximum() > 0; }));
+
+    // Scrolled a little, with the header in view: it stays where it is while its section opens
+    // below it, and the page grows to scroll further.
+    const int closedRange = bar->maximum();
+    bar->setValue(10);
+    SectionHeader* header = page->themeSection()->header();
+    const QPoint before = header->mapTo(scroll->viewport(), QPoint());
+    page->themeSection()->setOpen(true);
+    ASSERT_TRUE(waitUntil([&] { return page->themeSection()->openness() == 1.0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 10);
+    EXPECT_EQ(header->mapTo(scroll->viewport(), QPoint()), before);
+    EXPECT_GT(bar->maximum(), closedRange);
+    EXPECT_EQ(page->height(), std::max(scroll->viewport()->height(), page->heightForWidth(page->width())));
+
+    // The slim bar: its thumb drags all the way down, and a press above the thumb pages back up.
+    auto* slim = qobject_cast<ScrollBar*>(bar);
+    ASSERT_NE(slim, nullptr);
+    const auto mouse = [slim](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, slim->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(slim, &event);
+    };
+    const QPointF grip = slim->thumbRect().center();
+    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(grip.x(), slim->height() + 50), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(grip.x(), slim->height() + 50), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    mouse(QEvent::MouseButtonPress, QPointF(grip.x(), 3), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(grip.x(), 3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(bar->value(), std::max(0, bar->maximum() - bar->pageStep()));
+}
+
+}  // namespace
+}  // namespace budtick::views
