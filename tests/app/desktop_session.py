@@ -17,6 +17,25 @@ import tempfile
 import time
 
 
+class _XImageHeader(ctypes.Structure):
+    """The leading fields of Xlib's XImage."""
+
+    _fields_ = [
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_void_p),
+        ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int),
+    ]
+
+
 def wait_for(condition, timeout=15.0, interval=0.05):
     """Polls `condition` until it returns something true; returns that, or None on timeout."""
     deadline = time.monotonic() + timeout
@@ -30,16 +49,17 @@ def wait_for(condition, timeout=15.0, interval=0.05):
 
 
 class DesktopSession:
-    def __init__(self):
+    def __init__(self, screen="1280x1024"):
         self.root = tempfile.mkdtemp(prefix="budtick-a11y-")
         self.data = os.path.join(self.root, "data")
         self.runtime = os.path.join(self.root, "runtime")
         os.makedirs(self.runtime, mode=0o700)
         self._processes = []
-        self.display = self._start_x()
+        self.display = self._start_x(screen)
         self.bus_address = self._start_session_bus()
         env = self.environment()
-        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"], env)
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"], env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # pyatspi reads these when it is first imported.
         os.environ.update({key: env[key] for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
         os.environ["NO_AT_BRIDGE"] = "1"
@@ -64,10 +84,10 @@ class DesktopSession:
         self._processes.append(process)
         return process
 
-    def _start_x(self):
+    def _start_x(self, screen):
         read, write = os.pipe()
         self._spawn(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", screen + "x24", "-nolisten", "tcp"],
             dict(os.environ),
             pass_fds=(write,),
             stdout=subprocess.DEVNULL,
@@ -85,14 +105,24 @@ class DesktopSession:
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
             dict(os.environ, XDG_RUNTIME_DIR=self.runtime),
             stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
         )
         address = bus.stdout.readline().decode().strip()
         if not address:
             raise RuntimeError("dbus-daemon did not start")
         return address
 
-    def launch(self, binary):
-        return self._spawn([binary], self.environment(), stderr=subprocess.PIPE)
+    def launch(self, binary, **extra_env):
+        return self._spawn([binary], dict(self.environment(), **extra_env), stderr=subprocess.PIPE)
+
+    def seed(self, entries):
+        """Stored entries for the next start, as an earlier run would have left them."""
+        os.makedirs(os.path.dirname(self.database()), exist_ok=True)
+        connection = sqlite3.connect(self.database())
+        with connection:
+            connection.execute("CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY, value TEXT NOT NULL)")
+            connection.executemany("INSERT OR REPLACE INTO entries VALUES(?, ?)", entries.items())
+        connection.close()
 
     def close(self):
         if self._x:
@@ -109,6 +139,9 @@ class DesktopSession:
                 except subprocess.TimeoutExpired:
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
     # --- the stored state -----------------------------------------------------------------------
@@ -135,6 +168,10 @@ class DesktopSession:
 
     def pixel(self, x, y):
         """The colour at a point of the screen, as (r, g, b)."""
+        return self.pixels(x, y, 1, 1)[0][0]
+
+    def pixels(self, x, y, width, height):
+        """A region of the screen, as rows of (r, g, b)."""
         if not self._x:
             self._xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
             self._xlib.XOpenDisplay.restype = ctypes.c_void_p
@@ -143,15 +180,22 @@ class DesktopSession:
             self._xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
             self._xlib.XGetImage.restype = ctypes.c_void_p
-            self._xlib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-            self._xlib.XGetPixel.restype = ctypes.c_ulong
             self._xlib.XDestroyImage.argtypes = [ctypes.c_void_p]
             self._xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
             self._x = self._xlib.XOpenDisplay(self.display.encode())
         root = self._xlib.XDefaultRootWindow(self._x)
         all_planes = 0xFFFFFFFF
         z_pixmap = 2
-        image = self._xlib.XGetImage(self._x, root, x, y, 1, 1, all_planes, z_pixmap)
-        value = self._xlib.XGetPixel(image, 0, 0)
+        image = self._xlib.XGetImage(self._x, root, x, y, width, height, all_planes, z_pixmap)
+        header = _XImageHeader.from_address(image)
+        if header.bits_per_pixel != 32:
+            raise RuntimeError(f"unexpected {header.bits_per_pixel}-bit screen")
+        data = ctypes.string_at(header.data, header.bytes_per_line * height)
         self._xlib.XDestroyImage(image)
-        return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+        rows = []
+        for row in range(height):
+            start = row * header.bytes_per_line
+            line = data[start : start + 4 * width]
+            # 32-bit pixels, least significant byte first: blue, green, red, unused.
+            rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, 4 * width, 4)])
+        return rows
