@@ -87,7 +87,9 @@ class DesktopSession:
     def _start_x(self, screen):
         read, write = os.pipe()
         self._spawn(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", screen + "x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", screen + "x24", "-nolisten", "tcp",
+             # no server reset when the last client goes: a client starting then would be refused
+             "-noreset"],
             dict(os.environ),
             pass_fds=(write,),
             stdout=subprocess.DEVNULL,
