@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRegularExpressionValidator>
 
 #include "core/json_text.h"
@@ -48,8 +49,12 @@ DurationField::DurationField(QWidget* parent)
     m_edit->setFont(sync::baseFont(14));
     m_edit->setPlaceholderText(QStringLiteral("min"));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    // The box is ours: the entry draws only its text and cursor.
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    // The box is ours: the entry draws only its text and cursor. Only Base is set here, so the
+    // text colours still come from the window's theme.
+    QPalette palette = m_edit->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_edit->setPalette(palette);
+    m_edit->setTextMargins(0, 0, 0, 0);
     // Digits with an optional sign and point: what a number field lets through.
     m_edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(-?\d{0,9}(\.\d{0,6})?)")), m_edit));

@@ -79,6 +79,8 @@ EditableSessionList::EditableSessionList(QWidget* parent)
 
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
+    // Room where the cards would stand, so the text does not crowd the panel's edge.
+    m_empty->setContentsMargins(0, PADDING, 0, 0);
     column->addWidget(m_empty);
 
     auto* adds = new QVBoxLayout;
@@ -103,6 +105,7 @@ EditableSessionList::EditableSessionList(QWidget* parent)
             [this](const QVariant& value) { slideTick(value.toReal()); });
     connect(m_slide, &QVariantAnimation::finished, this, [this] {
         if (!m_dragging && m_dragged) {
+            m_dragged->setLifted(false);
             m_dragged = nullptr;
             m_liftShadow->follow(nullptr);
         }
@@ -234,6 +237,7 @@ void EditableSessionList::placeCards(bool animate)
         m_slide->stop();
     }
     if (!m_dragging && m_dragged && m_slide->state() != QAbstractAnimation::Running) {
+        m_dragged->setLifted(false);
         m_dragged = nullptr;
         m_liftShadow->follow(nullptr);
     }
@@ -269,6 +273,7 @@ void EditableSessionList::beginDrag(SessionCard* card, const QPoint& pointer)
 {
     m_dragged = card;
     m_dragging = true;
+    card->setLifted(true);
     m_grabOffset = pointer.y() - card->y();
     card->dragHandle()->setCursor(Qt::ClosedHandCursor);
     LiftShadow* shadow = m_liftShadow;

@@ -134,6 +134,14 @@ void SessionCard::setSession(const core::Session& session, int position)
     setAccessibleName(QStringLiteral("Session %1: %2").arg(position).arg(typeText()));
 }
 
+void SessionCard::setLifted(bool lifted)
+{
+    if (lifted == m_lifted)
+        return;
+    m_lifted = lifted;
+    update();
+}
+
 QString SessionCard::typeText() const { return QString::fromStdString(core::capitalizeFirst(m_session.type)); }
 
 QString SessionCard::durationText() const { return m_minutes ? minutesText(m_session.duration) : QString(); }
@@ -143,7 +151,8 @@ void SessionCard::paintEvent(QPaintEvent* /*event*/)
     const sync::Palette& palette = sync::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.color(sync::ColorRole::Border), 1));
+    painter.setPen(
+        QPen(m_lifted ? palette.color(sync::ColorRole::Ring, 0.7) : palette.color(sync::ColorRole::Border), 1));
     painter.setBrush(palette.color(sync::ColorRole::Card));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CARD_RADIUS - 0.5, CARD_RADIUS - 0.5);
 }

@@ -33,6 +33,10 @@ public:
     [[nodiscard]] const core::Session& session() const { return m_session; }
     [[nodiscard]] int position() const { return m_position; }
     [[nodiscard]] Form form() const { return m_form; }
+    // A card picked up by its handle: its edge turns --ring, which also shows on dark themes
+    // where a shadow hardly does.
+    void setLifted(bool lifted);
+    [[nodiscard]] bool isLifted() const { return m_lifted; }
 
     [[nodiscard]] QString typeText() const;
     // The read-only minutes line, e.g. "25 min"; empty in edit form.
@@ -61,6 +65,7 @@ private:
     Form m_form;
     core::Session m_session;
     int m_position = 0;
+    bool m_lifted = false;
     Badge* m_badge;
     RoleLabel* m_type;
     RoleLabel* m_minutes = nullptr;
