@@ -298,6 +298,36 @@ TEST(session_editor_test, a_drag_from_the_handle_swaps_past_the_middle_and_the_c
     EXPECT_TRUE(f.stores.sessions.sessions()->front().type == "focus") << "nothing applied";
 }
 
+TEST(session_editor_test, tab_walks_the_cards_in_list_order_and_a_deleted_cards_focus_moves_to_its_successor)
+{
+    EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");
+    f.toggleEditing();
+    clickOn(f.editable().addBreakButton());
+    // Move the new card up to the top with the keyboard, then walk the chain from the toggle.
+    f.card(2).dragHandle()->setFocus(Qt::TabFocusReason);
+    QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
+    QApplication::sendEvent(f.card(2).dragHandle(), &altUp);
+    QApplication::sendEvent(f.card(1).dragHandle(), &altUp);
+    EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"break 5", "focus 25", "break 5"}));
+    EXPECT_EQ(QApplication::focusWidget(), f.card(0).dragHandle()) << "focus travels with the moved card";
+
+    f.editor->editToggle()->setFocus(Qt::TabFocusReason);
+    std::vector<QString> visited;
+    for (int i = 0; i < 12; ++i) {
+        testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget()->accessibleName());
+    }
+    EXPECT_EQ(visited,
+              (std::vector<QString>{"Session 1 minutes", "Reorder session 1", "Remove session 1", "Session 2 minutes",
+                                    "Reorder session 2", "Remove session 2", "Session 3 minutes", "Reorder session 3",
+                                    "Remove session 3", "Add Focus Session", "Add Break Session", "Save as Preset"}));
+
+    f.card(1).deleteButton()->setFocus(Qt::TabFocusReason);
+    testing::pressKey(f.card(1).deleteButton(), Qt::Key_Space);
+    ASSERT_EQ(f.editable().cards().size(), 2u);
+    EXPECT_EQ(QApplication::focusWidget(), f.card(1).deleteButton());
+}
+
 TEST(session_editor_test, the_staged_list_ignores_the_live_plan_but_follows_the_custom_presets)
 {
     EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");

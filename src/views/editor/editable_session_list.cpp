@@ -181,12 +181,20 @@ void EditableSessionList::setSessions(const std::vector<core::Session>& sessions
     placeCards(true);
 
     // Tab follows the list: each card's field, handle and delete button, then the add buttons.
-    QWidget* previous = m_stackArea;
+    // The chain starts at the last control before the panel (Qt does not chain through widgets
+    // that take no focus); cards made later would otherwise come last in the window.
+    QWidget* previous = previousInFocusChain();
+    for (int guard = 0; previous && (previous->focusPolicy() == Qt::NoFocus || isAncestorOf(previous)) && guard < 256;
+         ++guard)
+        previous = previous->previousInFocusChain();
+    if (previous && (previous->focusPolicy() == Qt::NoFocus || isAncestorOf(previous)))
+        previous = nullptr;
     for (SessionCard* card : m_cards) {
         for (QWidget* control :
              {static_cast<QWidget*>(card->durationField()->lineEdit()), static_cast<QWidget*>(card->dragHandle()),
               static_cast<QWidget*>(card->deleteButton())}) {
-            setTabOrder(previous, control);
+            if (previous)
+                setTabOrder(previous, control);
             previous = control;
         }
     }
