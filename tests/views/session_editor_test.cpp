@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -296,6 +298,33 @@ TEST(session_editor_test, a_drag_from_the_handle_swaps_past_the_middle_and_the_c
     QApplication::sendEvent(handle, &altUp);
     EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"break 5", "focus 25", "focus 50"}));
     EXPECT_TRUE(f.stores.sessions.sessions()->front().type == "focus") << "nothing applied";
+}
+
+TEST(session_editor_test, a_drag_held_at_the_bottom_of_a_scrolled_page_scrolls_and_carries_the_card_along)
+{
+    testing::ViewFixture f;
+    f.store.applyPlan({{25, "focus"}, {5, "break"}, {25, "focus"}, {5, "break"}, {25, "focus"}, {15, "break"}});
+    QScrollArea area;
+    auto* editor = new SessionEditor(f.context());
+    area.setWidget(editor);
+    area.setWidgetResizable(true);
+    area.resize(560, 300);
+    ASSERT_TRUE(showActive(area));
+    clickOn(editor->editToggle());
+    QCoreApplication::processEvents();
+    EditableSessionList& list = *editor->editableList();
+    ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
+
+    IconButton* handle = list.cards().at(0)->dragHandle();
+    const QPoint grip = handle->mapToGlobal(handle->rect().center());
+    const QPoint nearBottom = area.viewport()->mapToGlobal(QPoint(grip.x(), area.viewport()->height() - 4));
+    sendMouseAt(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    sendMouseAt(handle, QEvent::MouseMove, nearBottom, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return editor->plan().stagedSessions().back().duration == 25; }));
+    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+    sendMouseAt(handle, QEvent::MouseButtonRelease, nearBottom, Qt::NoButton);
+    EXPECT_EQ(stagedTypes(*editor),
+              (std::vector<std::string>{"break 5", "focus 25", "break 5", "focus 25", "break 15", "focus 25"}));
 }
 
 TEST(session_editor_test, tab_walks_the_cards_in_list_order_and_a_deleted_cards_focus_moves_to_its_successor)

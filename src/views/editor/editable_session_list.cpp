@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -64,6 +67,7 @@ EditableSessionList::EditableSessionList(QWidget* parent)
     , m_addBreak(new TextButton(QStringLiteral("Add Break Session"), TextButton::Variant::Outline, this))
     , m_liftShadow(new LiftShadow(this))
     , m_slide(new QVariantAnimation(this))
+    , m_autoScroll(new QTimer(this))
 {
     setObjectName(QStringLiteral("EditableSessionList"));
     auto* column = new QVBoxLayout(this);
@@ -96,6 +100,9 @@ EditableSessionList::EditableSessionList(QWidget* parent)
     column->addLayout(adds);
     connect(m_addFocus, &QAbstractButton::clicked, this, [this] { Q_EMIT addRequested(QStringLiteral("focus")); });
     connect(m_addBreak, &QAbstractButton::clicked, this, [this] { Q_EMIT addRequested(QStringLiteral("break")); });
+
+    m_autoScroll->setInterval(16);
+    connect(m_autoScroll, &QTimer::timeout, this, [this] { autoScroll(); });
 
     m_slide->setStartValue(0.0);
     m_slide->setEndValue(1.0);
@@ -321,8 +328,34 @@ void EditableSessionList::dragTo(const QPoint& pointer)
     update();
 }
 
+void EditableSessionList::autoScroll()
+{
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (!m_dragging || !m_dragged || !area) {
+        m_autoScroll->stop();
+        return;
+    }
+    const QWidget* viewport = area->viewport();
+    const int y = viewport->mapFromGlobal(m_pointer).y();
+    const int top = AUTO_SCROLL_EDGE - y;
+    const int bottom = y - (viewport->height() - AUTO_SCROLL_EDGE);
+    const int depth = std::max(top, bottom);  // how far into an edge band the pointer is
+    if (depth <= 0)
+        return;
+    const int step = std::max(1, AUTO_SCROLL_MAX_STEP * std::min(depth, AUTO_SCROLL_EDGE) / AUTO_SCROLL_EDGE);
+    QScrollBar* bar = area->verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + (top > 0 ? -step : step));
+    // The panel moved under a pointer that stood still.
+    if (bar->value() != before)
+        dragTo(mapFromGlobal(m_pointer));
+}
+
 void EditableSessionList::endDrag()
 {
+    m_autoScroll->stop();
     m_dragging = false;
     if (m_dragged)
         m_dragged->dragHandle()->setCursor(Qt::OpenHandCursor);
@@ -369,8 +402,12 @@ bool EditableSessionList::eventFilter(QObject* watched, QEvent* event)
             beginDrag(card, mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
         break;
     case QEvent::MouseMove:
-        if (m_dragging && m_dragged && m_dragged->dragHandle() == watched)
-            dragTo(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+        if (m_dragging && m_dragged && m_dragged->dragHandle() == watched) {
+            m_pointer = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            dragTo(mapFromGlobal(m_pointer));
+            if (!m_autoScroll->isActive())
+                m_autoScroll->start();
+        }
         break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_dragging)

@@ -10,6 +10,7 @@
 
 #include "core/model.h"
 
+class QTimer;
 class QVariantAnimation;
 
 namespace budtick::views {
@@ -33,6 +34,9 @@ public:
     static constexpr int CARD_GAP = 12;
     static constexpr int SLIDE_MS = 200;
     static constexpr qreal RADIUS = 14;
+    // A drag near the top or bottom of a scrolled view scrolls it, up to this fast.
+    static constexpr int AUTO_SCROLL_EDGE = 48;
+    static constexpr int AUTO_SCROLL_MAX_STEP = 16;  // px per frame
 
     explicit EditableSessionList(QWidget* parent = nullptr);
 
@@ -72,6 +76,7 @@ private:
     void beginDrag(SessionCard* card, const QPoint& pointer);
     void dragTo(const QPoint& pointer);
     void endDrag();
+    void autoScroll();
     void move(SessionCard* card, int offset);
     void announceOrder();
     [[nodiscard]] SessionCard* cardOfHandle(const QObject* handle) const;
@@ -85,6 +90,8 @@ private:
     LiftShadow* m_liftShadow;
     QVariantAnimation* m_slide;
     std::vector<QPoint> m_slideFrom;  // per card, where the running slide started
+    QTimer* m_autoScroll;
+    QPoint m_pointer;  // global, the last pointer position of the drag
     QPointer<SessionCard> m_dragged;
     int m_grabOffset = 0;  // pointer y minus the dragged card's top, at the press
     bool m_dragging = false;  // the button is still down
