@@ -177,6 +177,17 @@ TEST(session_editor_test, spin_steps_are_whole_minutes_from_one_while_typed_valu
         EXPECT_EQ(field->text(), c.shown);
         EXPECT_EQ(core::formatNumber(f.editor->plan().stagedSessions()[0].duration), c.shown);
     }
+
+    // The arrows at the field's right edge step the same way.
+    DurationField* box = f.card(0).durationField();
+    const QPoint upArrow(box->width() - DurationField::ARROW_WIDTH / 2 - 3, box->height() / 4 + 1);
+    sendMouse(box, QEvent::MouseButtonPress, upArrow, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseButtonRelease, upArrow, Qt::NoButton);
+    EXPECT_EQ(field->text(), "9");
+    const QPoint downArrow(upArrow.x(), box->height() * 3 / 4 - 1);
+    sendMouse(box, QEvent::MouseButtonPress, downArrow, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseButtonRelease, downArrow, Qt::NoButton);
+    EXPECT_EQ(field->text(), "8");
 }
 
 TEST(session_editor_test, ten_sessions_disable_both_add_buttons_until_one_is_removed)

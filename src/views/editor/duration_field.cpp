@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 #include "core/json_text.h"
 #include "sync/palette.h"
@@ -42,8 +43,14 @@ QString format(double minutes)
 DurationField::DurationField(QWidget* parent)
     : base(parent)
     , m_edit(new QLineEdit(this))
+    , m_repeat(new QTimer(this))
 {
     setFixedSize(WIDTH, HEIGHT);
+    setMouseTracking(true);
+    connect(m_repeat, &QTimer::timeout, this, [this] {
+        m_repeat->setInterval(REPEAT_INTERVAL_MS);
+        step(m_heldArrow);
+    });
     setFocusProxy(m_edit);
     m_edit->setFrame(false);
     m_edit->setFont(sync::baseFont(14));
@@ -125,16 +132,24 @@ void DurationField::paintEvent(QPaintEvent* /*event*/)
         painter.setOpacity(0.5);
 
     painter.setPen(QPen(palette.color(focused ? ColorRole::Ring : ColorRole::Input), 1));
-    painter.setBrush(palette.color(ColorRole::Background));
+    painter.setBrush(palette.color(ColorRole::Input, 0.3));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RADIUS - 0.5, RADIUS - 0.5);
 
     // The spin arrows show while the pointer is over the field or it has focus, as on the web.
     if (!(m_hovered || focused))
         return;
-    painter.setPen(QPen(palette.color(ColorRole::MutedForeground), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     for (const int direction : {1, -1}) {
         const QRectF box = arrowRect(direction);
+        const bool hot = direction == m_hoveredArrow;
+        if (hot) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette.color(ColorRole::Accent));
+            painter.drawRoundedRect(box.adjusted(-1, 0, 1, 0), 3, 3);
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.setPen(QPen(palette.color(hot ? ColorRole::AccentForeground : ColorRole::MutedForeground), 1.5,
+                            Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c = box.center() + QPointF(0, direction > 0 ? 1 : -1);
         const qreal dy = direction > 0 ? 2 : -2;
         QPainterPath chevron;
@@ -145,19 +160,47 @@ void DurationField::paintEvent(QPaintEvent* /*event*/)
     }
 }
 
-void DurationField::mousePressEvent(QMouseEvent* event)
+int DurationField::arrowAt(const QPointF& position) const
 {
     for (const int direction : {1, -1}) {
-        if (event->button() == Qt::LeftButton
-            && arrowRect(direction).adjusted(-2, 0, 3, 0).contains(event->position())) {
-            m_edit->setFocus(Qt::MouseFocusReason);
-            step(direction);
-            event->accept();
-            return;
-        }
+        if (arrowRect(direction).adjusted(-2, 0, 3, 0).contains(position))
+            return direction;
     }
+    return 0;
+}
+
+void DurationField::mousePressEvent(QMouseEvent* event)
+{
     m_edit->setFocus(Qt::MouseFocusReason);
-    base::mousePressEvent(event);
+    const int arrow = event->button() == Qt::LeftButton ? arrowAt(event->position()) : 0;
+    if (arrow == 0) {
+        base::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    step(arrow);
+    m_heldArrow = arrow;
+    m_repeat->start(REPEAT_DELAY_MS);
+}
+
+void DurationField::mouseMoveEvent(QMouseEvent* event)
+{
+    const int arrow = arrowAt(event->position());
+    if (arrow != m_hoveredArrow) {
+        m_hoveredArrow = arrow;
+        update();
+    }
+    // Sliding off the held arrow pauses the repeat, as a spin box does.
+    if (m_heldArrow != 0 && arrow != m_heldArrow)
+        m_repeat->stop();
+    base::mouseMoveEvent(event);
+}
+
+void DurationField::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_repeat->stop();
+    m_heldArrow = 0;
+    base::mouseReleaseEvent(event);
 }
 
 void DurationField::enterEvent(QEnterEvent* event)
@@ -171,6 +214,7 @@ void DurationField::leaveEvent(QEvent* event)
 {
     base::leaveEvent(event);
     m_hovered = false;
+    m_hoveredArrow = 0;
     update();
 }
 

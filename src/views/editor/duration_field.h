@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QTimer;
 
 namespace budtick::views {
 
@@ -23,6 +24,8 @@ public:
     static constexpr int WIDTH = 80;
     static constexpr int HEIGHT = 28;
     static constexpr int ARROW_WIDTH = 16;
+    static constexpr int REPEAT_DELAY_MS = 400;
+    static constexpr int REPEAT_INTERVAL_MS = 60;
 
     explicit DurationField(QWidget* parent = nullptr);
 
@@ -45,6 +48,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -52,9 +57,14 @@ protected:
 
 private:
     [[nodiscard]] QRectF arrowRect(int direction) const;
+    // 1 over the up arrow, -1 over the down arrow, 0 elsewhere.
+    [[nodiscard]] int arrowAt(const QPointF& position) const;
 
     QLineEdit* m_edit;
     QPointer<FocusRing> m_ring;
+    QTimer* m_repeat;  // a held arrow keeps stepping
+    int m_heldArrow = 0;
+    int m_hoveredArrow = 0;
     bool m_hovered = false;
 };
 
