@@ -214,6 +214,14 @@ TEST(session_editor_test, ten_sessions_disable_both_add_buttons_until_one_is_rem
     EXPECT_TRUE(list.addBreakButton()->isEnabled());
     EXPECT_FALSE(list.limitText()->isVisible());
     EXPECT_EQ(f.card(4).dragHandle()->label(), "Reorder session 5") << "the cards below renumber";
+
+    // The cards below slide up into the gap and the add buttons follow, never under a card.
+    ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
+    const int pitch = f.card(1).y() - f.card(0).y();
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(f.card(i).y(), f.card(0).y() + static_cast<int>(i) * pitch) << i;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.addFocusButton()->y(), f.card(8).geometry().bottom() + 1 + EditableSessionList::PART_GAP);
 }
 
 TEST(session_editor_test, an_edit_after_choosing_a_preset_selects_custom_and_apply_stores_what_was_staged)

@@ -111,6 +111,8 @@ EditableSessionList::EditableSessionList(QWidget* parent)
     connect(m_slide, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { slideTick(value.toReal()); });
     connect(m_slide, &QVariantAnimation::finished, this, [this] {
+        m_stackArea->setFixedHeight(m_heightTo);
+        m_heightFrom = m_heightTo;
         if (!m_dragging && m_dragged) {
             m_dragged->setLifted(false);
             m_dragged = nullptr;
@@ -170,8 +172,11 @@ void EditableSessionList::setSessions(const std::vector<core::Session>& sessions
     m_cards = std::move(cards);
 
     const std::size_t count = m_cards.size();
-    const int height = count ? static_cast<int>(count) * (cardHeight() + CARD_GAP) - CARD_GAP : 0;
-    m_stackArea->setFixedHeight(height);
+    // The room for the cards shrinks along with the slide of the cards below a removed one, so the
+    // add buttons never jump under a card that is still on its way up.
+    m_heightTo = count ? static_cast<int>(count) * (cardHeight() + CARD_GAP) - CARD_GAP : 0;
+    if (count == 0 || !m_stackArea->isVisible() || m_heightTo > m_stackArea->height())
+        m_stackArea->setFixedHeight(m_heightTo);
     m_stackArea->setVisible(count > 0);
     m_empty->setVisible(count == 0);
     const bool full = count >= core::MAX_STAGED_SESSIONS;
@@ -245,7 +250,12 @@ void EditableSessionList::placeCards(bool animate)
         m_slideFrom[i] = card->pos();
         sliding = sliding || card->pos() != slotPosition(i);
     }
-    if (sliding) {
+    m_heightFrom = m_stackArea->height();
+    if (!animate && m_heightFrom != m_heightTo) {
+        m_stackArea->setFixedHeight(m_heightTo);
+        m_heightFrom = m_heightTo;
+    }
+    if (sliding || m_heightFrom != m_heightTo) {
         m_slide->stop();
         m_slide->start();
     } else if (!animate) {
@@ -270,6 +280,8 @@ void EditableSessionList::slideTick(qreal progress)
         card->move(from.x() + qRound((to.x() - from.x()) * progress),
                    from.y() + qRound((to.y() - from.y()) * progress));
     }
+    if (m_heightFrom != m_heightTo)
+        m_stackArea->setFixedHeight(m_heightFrom + qRound((m_heightTo - m_heightFrom) * progress));
     if (m_dragged)
         m_liftShadow->update();
     update();

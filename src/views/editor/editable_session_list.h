@@ -90,6 +90,8 @@ private:
     LiftShadow* m_liftShadow;
     QVariantAnimation* m_slide;
     std::vector<QPoint> m_slideFrom;  // per card, where the running slide started
+    int m_heightFrom = 0;  // the cards' room at the start of the slide
+    int m_heightTo = 0;  // and at its end
     QTimer* m_autoScroll;
     QPoint m_pointer;  // global, the last pointer position of the drag
     QPointer<SessionCard> m_dragged;
