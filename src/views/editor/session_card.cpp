@@ -96,6 +96,7 @@ SessionCard::SessionCard(Form form, QWidget* parent)
         m_handle->setIconRole(sync::ColorRole::MutedForeground);
         m_handle->setCursor(Qt::OpenHandCursor);
         m_handle->installEventFilter(this);
+        m_handle->setAccessibleDescription(QStringLiteral("Drag to reorder, or press Alt+Up or Alt+Down"));
         m_delete = new IconButton(QStringLiteral("rubbish-bin"), QString(), IconButton::Variant::Ghost, this);
         m_delete->setFixedSize(CONTROL_SIZE, CONTROL_SIZE);
         m_delete->setIconRole(sync::ColorRole::Destructive);
