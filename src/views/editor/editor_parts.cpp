@@ -1,0 +1,69 @@
+#include "editor_parts.h"
+
+#include <initializer_list>
+
+#include <QPainter>
+
+#include "face/shadow.h"
+#include "sync/typography.h"
+
+namespace budtick::views {
+namespace {
+
+constexpr std::initializer_list<face::BoxShadow> SMALL_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
+constexpr std::initializer_list<face::BoxShadow> MEDIUM_SHADOW = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
+constexpr std::initializer_list<face::BoxShadow> LIFTED_SHADOW = {{10, 15, -3, 0.12}, {4, 6, -4, 0.1}};
+
+}  // namespace
+
+RoleLabel::RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, sync::ColorRole role, QWidget* parent)
+    : base(text, parent)
+    , m_role(role)
+{
+    setFont(sync::baseFont(pixelSize, weight));
+}
+
+void RoleLabel::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(sync::paletteOf(this).color(m_role));
+    painter.setFont(font());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    painter.drawText(contentsRect(), flags, text());
+}
+
+IconGlyph::IconGlyph(const QString& iconName, int size, sync::ColorRole role, QWidget* parent)
+    : base(parent)
+    , m_icon(iconName)
+    , m_size(size)
+    , m_role(role)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize IconGlyph::sizeHint() const { return {m_size, m_size}; }
+
+void IconGlyph::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    m_icon.paint(painter, QRectF(rect()), sync::paletteOf(this).color(m_role));
+}
+
+void paintElevation(QPainter& painter, const QRectF& box, qreal radius, Elevation elevation)
+{
+    switch (elevation) {
+    case Elevation::Small:
+        face::paintBoxShadow(painter, box, radius, SMALL_SHADOW);
+        break;
+    case Elevation::Medium:
+        face::paintBoxShadow(painter, box, radius, MEDIUM_SHADOW);
+        break;
+    case Elevation::Lifted:
+        face::paintBoxShadow(painter, box, radius, LIFTED_SHADOW);
+        break;
+    }
+}
+
+}  // namespace budtick::views

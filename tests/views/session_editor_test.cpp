@@ -1,0 +1,396 @@
+#include "views/editor/session_editor.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/json_text.h"
+#include "core/stores.h"
+#include "kit/icon_button.h"
+#include "kit/kit_test_support.h"
+#include "kit/text_button.h"
+#include "view_fixture.h"
+#include "views/editor/duration_field.h"
+#include "views/editor/editable_session_list.h"
+#include "views/editor/editor_parts.h"
+#include "views/editor/session_card.h"
+#include "views/editor/session_list.h"
+#include "views/presets/preset_picker.h"
+
+namespace budtick::views {
+namespace {
+
+using testing::showActive;
+using testing::waitUntil;
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Pointer events for a widget that moves under the pointer: `global` stays where the pointer is.
+void sendMouseAt(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
+{
+    sendMouse(target, type, target->mapFromGlobal(global), buttons);
+}
+
+void clickOn(QWidget* target)
+{
+    const QPoint centre = target->rect().center();
+    sendMouse(target, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    sendMouse(target, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+}
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus(Qt::MouseFocusReason);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+void clearField(QLineEdit* edit)
+{
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(edit, &backspace);
+}
+
+std::vector<std::string> stagedTypes(const SessionEditor& editor)
+{
+    std::vector<std::string> types;
+    for (const core::Session& session : editor.plan().stagedSessions())
+        types.push_back(session.type + " " + std::to_string(static_cast<int>(session.duration)));
+    return types;
+}
+
+struct EditorFixture : testing::ViewFixture {
+    QWidget window;
+    SessionEditor* editor = nullptr;
+
+    explicit EditorFixture(const std::vector<core::SessionTemplate>& plan = {}, const std::string& preset = "custom")
+    {
+        if (!plan.empty())
+            store.applyPlan(plan, preset);
+        auto* column = new QVBoxLayout(&window);
+        editor = new SessionEditor(context(), &window);
+        column->addWidget(editor);
+        column->addStretch(1);
+        window.resize(560, 1000);
+        EXPECT_TRUE(showActive(window));
+    }
+
+    // Lets the layout follow, as the event loop does after each user action.
+    void toggleEditing()
+    {
+        clickOn(editor->editToggle());
+        QCoreApplication::processEvents();
+    }
+    EditableSessionList& editable() const { return *editor->editableList(); }
+    SessionCard& card(std::size_t i) const { return *editable().cards().at(i); }
+    void choose(const char* presetId) const
+    {
+        Q_EMIT editor->presetPicker()->presetChosen(QString::fromUtf8(presetId));
+    }
+    void apply() { clickOn(editor->applyButton()); }
+};
+
+TEST(session_editor_test, the_edit_toggle_switches_lists_and_labels_and_applies_nothing)
+{
+    EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");
+    const core::SessionList live = f.stores.sessions.sessions();
+    TextButton* toggle = f.editor->editToggle();
+    EXPECT_EQ(toggle->text(), "Edit Sessions");
+    EXPECT_EQ(toggle->iconName(), "pen-square");
+    EXPECT_TRUE(f.editor->sessionList()->isVisible());
+    EXPECT_FALSE(f.editor->editableList()->isVisible());
+    ASSERT_EQ(f.editor->sessionList()->cards().size(), 2u);
+    EXPECT_EQ(f.editor->sessionList()->cards()[1]->durationText(), "5 min");
+    EXPECT_EQ(f.editor->sessionList()->cards()[1]->typeText(), "Break");
+
+    f.toggleEditing();
+    EXPECT_EQ(toggle->text(), "Exit Edit Mode");
+    EXPECT_EQ(toggle->iconName(), "circle-check");
+    EXPECT_TRUE(f.editable().isVisible());
+    EXPECT_FALSE(f.editor->sessionList()->isVisible());
+    EXPECT_EQ(f.card(0).dragHandle()->label(), "Reorder session 1");
+    EXPECT_EQ(f.card(1).deleteButton()->label(), "Remove session 2");
+
+    f.toggleEditing();
+    EXPECT_EQ(toggle->text(), "Edit Sessions");
+    EXPECT_EQ(f.stores.sessions.sessions(), live);
+    EXPECT_TRUE(f.navigations.empty());
+}
+
+TEST(session_editor_test, a_cleared_field_stays_blank_while_editing_reads_0_1_min_and_applies_six_seconds)
+{
+    EditorFixture f({{25, "focus"}}, "custom");
+    f.toggleEditing();
+    QLineEdit* field = f.card(0).durationField()->lineEdit();
+    EXPECT_EQ(field->text(), "25");
+    clearField(field);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->placeholderText(), "min");
+    EXPECT_TRUE(std::isnan(f.editor->plan().stagedSessions()[0].duration));
+
+    f.toggleEditing();
+    EXPECT_EQ(f.editor->sessionList()->cards().at(0)->durationText(), "0.1 min");
+    f.toggleEditing();
+    EXPECT_EQ(f.card(0).durationField()->lineEdit()->text(), "") << "the raw staged value, not the normalized one";
+
+    f.apply();
+    EXPECT_DOUBLE_EQ(f.stores.timer.sessionLength(), 6);
+    EXPECT_EQ(f.navigations, std::vector<std::string>{"/"});
+}
+
+TEST(session_editor_test, spin_steps_are_whole_minutes_from_one_while_typed_values_stay_as_typed)
+{
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", Qt::Key_Up, "1"},        {"", Qt::Key_Down, "1"},  {"2.5", Qt::Key_Up, "3"},
+        {"2.5", Qt::Key_Down, "2"},   {"1", Qt::Key_Down, "1"}, {"0.5", Qt::Key_Up, "1"},
+        {"0.5", Qt::Key_Down, "0.5"}, {"-3", Qt::Key_Up, "1"},  {"7", Qt::Key_Up, "8"},
+    };
+    EditorFixture f({{25, "focus"}}, "custom");
+    f.toggleEditing();
+    QLineEdit* field = f.card(0).durationField()->lineEdit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.key == Qt::Key_Up ? " up" : " down"));
+        clearField(field);
+        typeInto(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(field->text(), c.typed);
+        testing::pressKey(field, c.key);
+        EXPECT_EQ(field->text(), c.shown);
+        EXPECT_EQ(core::formatNumber(f.editor->plan().stagedSessions()[0].duration), c.shown);
+    }
+
+    // The arrows at the field's right edge step the same way.
+    DurationField* box = f.card(0).durationField();
+    const QPoint upArrow(box->width() - DurationField::ARROW_WIDTH / 2 - 3, box->height() / 4 + 1);
+    sendMouse(box, QEvent::MouseButtonPress, upArrow, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseButtonRelease, upArrow, Qt::NoButton);
+    EXPECT_EQ(field->text(), "9");
+    const QPoint downArrow(upArrow.x(), box->height() * 3 / 4 - 1);
+    sendMouse(box, QEvent::MouseButtonPress, downArrow, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseButtonRelease, downArrow, Qt::NoButton);
+    EXPECT_EQ(field->text(), "8");
+}
+
+TEST(session_editor_test, ten_sessions_disable_both_add_buttons_until_one_is_removed)
+{
+    EditorFixture f;
+    f.toggleEditing();
+    EditableSessionList& list = f.editable();
+    EXPECT_TRUE(list.emptyText()->isVisible());
+    for (int i = 0; i < 10; ++i)
+        clickOn(i % 2 ? list.addBreakButton() : list.addFocusButton());
+    ASSERT_EQ(list.cards().size(), 10u);
+    EXPECT_FALSE(list.emptyText()->isVisible());
+    EXPECT_FALSE(list.addFocusButton()->isEnabled());
+    EXPECT_FALSE(list.addBreakButton()->isEnabled());
+    EXPECT_TRUE(list.limitText()->isVisible());
+    EXPECT_EQ(list.limitText()->text(), "Maximum 10 sessions allowed.");
+
+    clickOn(list.addFocusButton());
+    EXPECT_EQ(f.editor->plan().stagedSessions().size(), 10u);
+
+    clickOn(f.card(4).deleteButton());
+    EXPECT_EQ(f.editor->plan().stagedSessions().size(), 9u);
+    EXPECT_TRUE(list.addFocusButton()->isEnabled());
+    EXPECT_TRUE(list.addBreakButton()->isEnabled());
+    EXPECT_FALSE(list.limitText()->isVisible());
+    EXPECT_EQ(f.card(4).dragHandle()->label(), "Reorder session 5") << "the cards below renumber";
+
+    // The cards below slide up into the gap and the add buttons follow, never under a card.
+    ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
+    const int pitch = f.card(1).y() - f.card(0).y();
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(f.card(i).y(), f.card(0).y() + static_cast<int>(i) * pitch) << i;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.addFocusButton()->y(), f.card(8).geometry().bottom() + 1 + EditableSessionList::PART_GAP);
+}
+
+TEST(session_editor_test, an_edit_after_choosing_a_preset_selects_custom_and_apply_stores_what_was_staged)
+{
+    EditorFixture f({{50, "focus"}}, "custom");
+    f.choose("quick");
+    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "quick");
+    f.toggleEditing();
+    ASSERT_EQ(f.editable().cards().size(), 6u);
+    QLineEdit* first = f.card(0).durationField()->lineEdit();
+    clearField(first);
+    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "custom") << "even a field cleared on the way";
+    typeInto(first, QStringLiteral("2.5"));
+    EXPECT_EQ(first->text(), "2.5");
+
+    f.apply();
+    EXPECT_EQ(f.stores.sessions.preset(), "custom");
+    std::vector<double> durations;
+    for (const core::Session& session : *f.stores.sessions.sessions())
+        durations.push_back(session.duration);
+    EXPECT_EQ(durations, (std::vector<double>{2.5, 5, 15, 5, 15, 10}));
+    EXPECT_EQ(f.stores.sessions.activeSessionIndex(), 0);
+    EXPECT_EQ(f.stores.timer.timeLeft(), 150);
+    EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Idle);
+    EXPECT_EQ(f.navigations, std::vector<std::string>{"/"});
+}
+
+TEST(session_editor_test, a_chosen_preset_applied_unedited_keeps_its_id_and_custom_applies_an_empty_plan)
+{
+    EditorFixture f({{50, "focus"}}, "custom");
+    f.choose("deep");
+    f.apply();
+    EXPECT_EQ(f.stores.sessions.preset(), "deep");
+    EXPECT_EQ(f.stores.sessions.sessions()->size(), 6u);
+    EXPECT_EQ(f.stores.timer.timeLeft(), 3000);
+
+    f.choose("custom");
+    EXPECT_TRUE(f.editor->sessionList()->emptyText()->isVisible());
+    EXPECT_TRUE(f.editor->sessionList()->cards().empty());
+    f.apply();
+    EXPECT_TRUE(f.stores.sessions.sessions()->empty());
+    EXPECT_EQ(f.stores.sessions.activeSessionIndex(), std::nullopt);
+    EXPECT_EQ(f.stores.sessions.preset(), "custom");
+    EXPECT_EQ(f.navigations, (std::vector<std::string>{"/", "/"}));
+}
+
+TEST(session_editor_test, a_drag_from_the_handle_swaps_past_the_middle_and_the_card_body_does_not_drag)
+{
+    EditorFixture f({{25, "focus"}, {5, "break"}, {50, "focus"}}, "custom");
+    f.toggleEditing();
+    ASSERT_TRUE(waitUntil([&] { return f.editable().isSettled(); }));
+    SessionCard& first = f.card(0);
+    const QPoint slot0 = first.pos();
+    const int h = first.height();
+    const int pitch = f.card(1).y() - first.y();
+    ASSERT_EQ(pitch, h + EditableSessionList::CARD_GAP);
+
+    // A press on the card itself, away from the handle, moves nothing.
+    const QPoint body(20, h / 2);
+    sendMouse(&first, QEvent::MouseButtonPress, body, Qt::LeftButton);
+    sendMouse(&first, QEvent::MouseMove, body + QPoint(0, 2 * pitch), Qt::LeftButton);
+    sendMouse(&first, QEvent::MouseButtonRelease, body + QPoint(0, 2 * pitch), Qt::NoButton);
+    EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"focus 25", "break 5", "focus 50"}));
+    EXPECT_EQ(first.pos(), slot0);
+
+    // Down: the swap waits until the dragged card's bottom edge passes the middle of the next.
+    IconButton* handle = first.dragHandle();
+    const QPoint grip = handle->mapToGlobal(handle->rect().center());
+    // The largest offset at which the dragged card's bottom has not yet passed that middle.
+    const int passMiddle = (2 * pitch - h) / 2;
+    sendMouseAt(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    sendMouseAt(handle, QEvent::MouseMove, grip + QPoint(0, passMiddle), Qt::LeftButton);
+    EXPECT_EQ(stagedTypes(*f.editor)[0], "focus 25");
+    EXPECT_EQ(first.pos(), slot0 + QPoint(0, passMiddle)) << "the dragged card follows the pointer";
+    sendMouseAt(handle, QEvent::MouseMove, grip + QPoint(0, passMiddle + 1), Qt::LeftButton);
+    EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"break 5", "focus 25", "focus 50"}));
+    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "custom");
+    EXPECT_EQ(first.position(), 2);
+
+    // Back up past the middle of the card now above it, then release: it settles into slot 0.
+    sendMouseAt(handle, QEvent::MouseMove, grip + QPoint(0, h / 2 - 1), Qt::LeftButton);
+    EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"focus 25", "break 5", "focus 50"}));
+    sendMouseAt(handle, QEvent::MouseMove, grip + QPoint(0, pitch + passMiddle + 1), Qt::LeftButton);
+    EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"break 5", "focus 50", "focus 25"}));
+    sendMouseAt(handle, QEvent::MouseButtonRelease, grip + QPoint(0, pitch + passMiddle + 1), Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return f.editable().isSettled(); }));
+    EXPECT_EQ(first.pos(), slot0 + QPoint(0, 2 * pitch));
+    EXPECT_EQ(f.card(0).pos(), slot0);
+    EXPECT_EQ(f.card(1).pos(), slot0 + QPoint(0, pitch));
+
+    // The keyboard alternative on the handle.
+    QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
+    QApplication::sendEvent(handle, &altUp);
+    EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"break 5", "focus 25", "focus 50"}));
+    EXPECT_TRUE(f.stores.sessions.sessions()->front().type == "focus") << "nothing applied";
+}
+
+TEST(session_editor_test, a_drag_held_at_the_bottom_of_a_scrolled_page_scrolls_and_carries_the_card_along)
+{
+    testing::ViewFixture f;
+    f.store.applyPlan({{25, "focus"}, {5, "break"}, {25, "focus"}, {5, "break"}, {25, "focus"}, {15, "break"}});
+    QScrollArea area;
+    auto* editor = new SessionEditor(f.context());
+    area.setWidget(editor);
+    area.setWidgetResizable(true);
+    area.resize(560, 300);
+    ASSERT_TRUE(showActive(area));
+    clickOn(editor->editToggle());
+    QCoreApplication::processEvents();
+    EditableSessionList& list = *editor->editableList();
+    ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
+
+    IconButton* handle = list.cards().at(0)->dragHandle();
+    const QPoint grip = handle->mapToGlobal(handle->rect().center());
+    const QPoint nearBottom = area.viewport()->mapToGlobal(QPoint(grip.x(), area.viewport()->height() - 4));
+    sendMouseAt(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    sendMouseAt(handle, QEvent::MouseMove, nearBottom, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return editor->plan().stagedSessions().back().duration == 25; }));
+    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+    sendMouseAt(handle, QEvent::MouseButtonRelease, nearBottom, Qt::NoButton);
+    EXPECT_EQ(stagedTypes(*editor),
+              (std::vector<std::string>{"break 5", "focus 25", "break 5", "focus 25", "break 15", "focus 25"}));
+}
+
+TEST(session_editor_test, tab_walks_the_cards_in_list_order_and_a_deleted_cards_focus_moves_to_its_successor)
+{
+    EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");
+    f.toggleEditing();
+    clickOn(f.editable().addBreakButton());
+    // Move the new card up to the top with the keyboard, then walk the chain from the toggle.
+    f.card(2).dragHandle()->setFocus(Qt::TabFocusReason);
+    QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
+    QApplication::sendEvent(f.card(2).dragHandle(), &altUp);
+    QApplication::sendEvent(f.card(1).dragHandle(), &altUp);
+    EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"break 5", "focus 25", "break 5"}));
+    EXPECT_EQ(QApplication::focusWidget(), f.card(0).dragHandle()) << "focus travels with the moved card";
+
+    f.editor->editToggle()->setFocus(Qt::TabFocusReason);
+    std::vector<QString> visited;
+    for (int i = 0; i < 12; ++i) {
+        testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget()->accessibleName());
+    }
+    EXPECT_EQ(visited,
+              (std::vector<QString>{"Session 1 minutes", "Reorder session 1", "Remove session 1", "Session 2 minutes",
+                                    "Reorder session 2", "Remove session 2", "Session 3 minutes", "Reorder session 3",
+                                    "Remove session 3", "Add Focus Session", "Add Break Session", "Save as Preset"}));
+
+    f.card(1).deleteButton()->setFocus(Qt::TabFocusReason);
+    testing::pressKey(f.card(1).deleteButton(), Qt::Key_Space);
+    ASSERT_EQ(f.editable().cards().size(), 2u);
+    EXPECT_EQ(QApplication::focusWidget(), f.card(1).deleteButton());
+}
+
+TEST(session_editor_test, the_staged_list_ignores_the_live_plan_but_follows_the_custom_presets)
+{
+    EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");
+    f.stores.sessions.createCustomPreset({"mine", "Mine", "", {{40, "focus"}}, true});
+    f.choose("mine");
+    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "mine");
+    const std::vector<core::Session> staged = f.editor->plan().stagedSessions();
+
+    f.stores.timer.goToNextSession();  // the countdown moves on in the background
+    EXPECT_EQ(f.editor->plan().stagedSessions(), staged);
+
+    f.stores.sessions.deleteCustomPreset("mine");  // e.g. from the "Save as Preset" dialog
+    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "custom");
+    EXPECT_EQ(f.editor->plan().stagedSessions(), staged);
+}
+
+}  // namespace
+}  // namespace budtick::views
