@@ -100,6 +100,7 @@ SessionCard::SessionCard(Form form, QWidget* parent)
         m_delete = new IconButton(QStringLiteral("rubbish-bin"), QString(), IconButton::Variant::Ghost, this);
         m_delete->setFixedSize(CONTROL_SIZE, CONTROL_SIZE);
         m_delete->setIconRole(sync::ColorRole::Destructive);
+        m_delete->setIconKeptOnHover(true);
         auto* controls = new QHBoxLayout;
         controls->setSpacing(4);
         controls->addWidget(m_handle);

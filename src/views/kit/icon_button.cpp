@@ -30,6 +30,12 @@ void IconButton::setIconRole(sync::ColorRole role, qreal opacity)
     update();
 }
 
+void IconButton::setIconKeptOnHover(bool kept)
+{
+    m_iconKeptOnHover = kept;
+    update();
+}
+
 QSize IconButton::sizeHint() const
 {
     const int side = m_variant == Variant::Outline ? OUTLINE_SIZE : GHOST_SIZE;
@@ -67,7 +73,8 @@ void IconButton::paintEvent(QPaintEvent* /*event*/)
     }
 
     const QColor rest = palette.color(m_iconRole, m_iconOpacity);
-    const QColor color = blend(rest, palette.color(sync::ColorRole::AccentForeground), hoverProgress());
+    const QColor color =
+        m_iconKeptOnHover ? rest : blend(rest, palette.color(sync::ColorRole::AccentForeground), hoverProgress());
     const QRectF target((width() - ICON_SIZE) / 2, (height() - ICON_SIZE) / 2, ICON_SIZE, ICON_SIZE);
     m_icon.paint(painter, target, color);
 }

@@ -34,6 +34,8 @@ public:
     void setIconRole(sync::ColorRole role, qreal opacity = 1.0);
     [[nodiscard]] sync::ColorRole iconRole() const { return m_iconRole; }
     [[nodiscard]] qreal iconOpacity() const { return m_iconOpacity; }
+    // Keeps the rest colour under the pointer too (a destructive icon stays red).
+    void setIconKeptOnHover(bool kept);
 
     [[nodiscard]] Variant variant() const { return m_variant; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -48,6 +50,7 @@ private:
     Variant m_variant;
     sync::ColorRole m_iconRole = sync::ColorRole::MutedForeground;
     qreal m_iconOpacity = 1.0;
+    bool m_iconKeptOnHover = false;
 };
 
 }  // namespace budtick::views
