@@ -268,8 +268,11 @@ void Dialog::dismiss()
     m_closing = true;
     m_snapshot = m_panel->grab();
     placePanel();
+    // Focus goes back with its ring only when the dialog was left from the keyboard.
+    const auto* button = qobject_cast<const PaintedButton*>(QApplication::focusWidget());
+    const bool fromKeyboard = m_closingByKey || (button && m_panel->isAncestorOf(button) && button->isFocusVisible());
     if (m_previousFocus)
-        m_previousFocus->setFocus(Qt::OtherFocusReason);
+        m_previousFocus->setFocus(fromKeyboard ? Qt::TabFocusReason : Qt::PopupFocusReason);
     animate(0);
 }
 
@@ -355,8 +358,10 @@ void Dialog::keyPressEvent(QKeyEvent* event)
 {
     // Keys the panel's controls leave stop here: nothing beneath the dialog takes them.
     event->accept();
-    if (event->key() == Qt::Key_Escape && m_closesOnEscape)
+    if (event->key() == Qt::Key_Escape && m_closesOnEscape) {
+        m_closingByKey = true;
         dismiss();
+    }
 }
 
 bool Dialog::isTabStop(const QWidget* widget) const

@@ -154,6 +154,7 @@ private:
     bool m_closesOnEscape = true;
     bool m_closesOnOutsideClick = true;
     bool m_closing = false;
+    bool m_closingByKey = false;
     bool m_wide = true;
 };
 

@@ -294,6 +294,9 @@ PresetPicker::PresetPicker(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A list that drops below the control, rather than the style's menu laid over it with its
+    // scroll arrows.
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setModel(m_model);
     setView(m_view);
     m_view->window()->installEventFilter(this);
@@ -384,29 +387,37 @@ void PresetPicker::showPopup()
     if (popup == window())
         return;
     // The list drops below the control (Qt's own placement covers it), at least as wide as it
-    // and tall enough for every entry.
+    // and tall enough for every entry. Its edge is ours (see eventFilter), not the style's frame.
     const int frame = 1;
+    if (auto* box = qobject_cast<QFrame*>(popup))
+        box->setFrameStyle(QFrame::NoFrame);
     if (QLayout* layout = popup->layout())
         layout->setContentsMargins(POPUP_PADDING + frame, POPUP_PADDING + frame, POPUP_PADDING + frame,
                                    POPUP_PADDING + frame);
     int listHeight = 0;
-    int listWidth = 0;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
+    for (int row = 0; row < m_model->rowCount(); ++row)
         listHeight += m_view->sizeHintForRow(row);
-        listWidth = std::max(listWidth, m_view->sizeHintForColumn(0));
-    }
     const int chrome = 2 * (POPUP_PADDING + frame);
-    QSize size(std::max(width(), listWidth + chrome), listHeight + chrome);
-    QPoint origin = mapToGlobal(QPoint(0, height() + POPUP_GAP));
-    if (const QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        size.setHeight(std::min(size.height(), available.height()));
-        if (origin.y() + size.height() > available.bottom() + 1) {
-            const QPoint above = mapToGlobal(QPoint(0, -POPUP_GAP - size.height()));
-            origin.setY(above.y() >= available.top() ? above.y() : available.bottom() + 1 - size.height());
+    QSize size(std::max(width(), m_view->sizeHintForColumn(0) + chrome), listHeight + chrome);
+    const auto place = [this, popup](QSize wanted) {
+        QPoint origin = mapToGlobal(QPoint(0, height() + POPUP_GAP));
+        if (const QScreen* screen = this->screen()) {
+            const QRect available = screen->availableGeometry();
+            wanted.setHeight(std::min(wanted.height(), available.height()));
+            if (origin.y() + wanted.height() > available.bottom() + 1) {
+                const QPoint above = mapToGlobal(QPoint(0, -POPUP_GAP - wanted.height()));
+                origin.setY(above.y() >= available.top() ? above.y() : available.bottom() + 1 - wanted.height());
+            }
         }
-    }
-    popup->setGeometry(QRect(origin, size));
+        popup->setGeometry(QRect(origin, wanted));
+        if (QLayout* layout = popup->layout())
+            layout->activate();
+    };
+    place(size);
+    // Whatever else the container keeps around the list (its scroll arrows' room) is added on.
+    const int missing = listHeight - m_view->viewport()->height();
+    if (missing > 0)
+        place(size + QSize(0, missing));
     update();
 }
 
