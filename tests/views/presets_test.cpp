@@ -5,9 +5,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include "core/session_store.h"

@@ -2,6 +2,8 @@
 
 #include "views/kit/painted_button.h"
 
+class QVariantAnimation;
+
 namespace budtick::views {
 
 // A 32 px rubbish-bin button. Filled: --destructive with a white bin, 80 % under the pointer.
@@ -32,7 +34,7 @@ private:
     Look m_look;
 };
 
-// A round 20 px check box: a --input ring, or --primary filled with a check mark while ticked.
+// A round 20 px check box: a thin --muted-foreground ring, or --primary filled with a check mark while ticked.
 // It carries no text; its label names it for assistive technology.
 class RoundCheckBox final : public PaintedButton {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
     static constexpr int SIZE = 20;
     static constexpr int CHECK_SIZE = 14;
 
+    static constexpr int TICK_MS = 150;
+
     explicit RoundCheckBox(const QString& label, QWidget* parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -51,6 +55,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     [[nodiscard]] qreal outlineRadius() const override { return SIZE / 2.0; }
+
+private:
+    QVariantAnimation* m_tickAnimation;
+    qreal m_tick = 0;  // 0 unticked, 1 ticked; in between while the fill grows or fades
 };
 
 }  // namespace budtick::views

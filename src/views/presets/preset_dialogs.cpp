@@ -1,7 +1,7 @@
 #include "preset_dialogs.h"
 
 #include <QAbstractButton>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "core/session_store.h"

@@ -1,8 +1,11 @@
 #include "text_field.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFocusEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "sync/palette.h"
@@ -90,24 +93,40 @@ void TextField::changeEvent(QEvent* event)
 
 TextArea::TextArea(const QString& placeholder, QWidget* parent)
     : base(parent)
-    , m_editor(new QPlainTextEdit(this))
+    , m_editor(new QTextEdit(this))
 {
     m_editor->setFont(sync::baseFont(TextField::FONT_SIZE));
     m_editor->setPlaceholderText(placeholder);
     m_editor->setAccessibleName(placeholder);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setTabChangesFocus(true);
+    m_editor->setAcceptRichText(false);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->document()->setDocumentMargin(0);
     m_editor->installEventFilter(this);
     setFocusProxy(m_editor);
-    setFixedHeight(HEIGHT);
+    setFixedHeight(HEIGHT);  // grows with the text, see fitHeight
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(TextField::PADDING_X, 8, 4, 8);
+    layout->setContentsMargins(TextField::PADDING_X, PADDING_Y, 4, PADDING_Y);
     layout->addWidget(m_editor);
     applyColors();
+    connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TextArea::fitHeight);
+}
+
+void TextArea::fitHeight()
+{
+    m_editor->document()->setTextWidth(m_editor->viewport()->width());
+    const int content = static_cast<int>(std::ceil(m_editor->document()->size().height())) + 2 * PADDING_Y;
+    setFixedHeight(std::clamp(content, HEIGHT, MAX_HEIGHT));
+}
+
+void TextArea::resizeEvent(QResizeEvent* event)
+{
+    base::resizeEvent(event);
+    fitHeight();
 }
 
 QString TextArea::text() const { return m_editor->toPlainText(); }

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace budtick::views {
 
@@ -37,7 +37,8 @@ private:
     QPointer<FocusRing> m_ring;
 };
 
-// A multi-line text field in the same look, HEIGHT px high; Tab leaves it rather than typing.
+// A multi-line text field in the same look: HEIGHT px high, growing with its text up to
+// MAX_HEIGHT (then it scrolls). Plain text only; Tab leaves it rather than typing.
 class TextArea final : public QWidget {
     Q_OBJECT
 
@@ -46,10 +47,11 @@ public:
 
     static constexpr int HEIGHT = 80;
     static constexpr int MAX_HEIGHT = 200;
+    static constexpr int PADDING_Y = 8;
 
     explicit TextArea(const QString& placeholder, QWidget* parent = nullptr);
 
-    [[nodiscard]] QPlainTextEdit* editor() const { return m_editor; }
+    [[nodiscard]] QTextEdit* editor() const { return m_editor; }
     [[nodiscard]] QString text() const;
     void setText(const QString& text);
 
@@ -57,11 +59,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyColors();
+    void fitHeight();
 
-    QPlainTextEdit* m_editor;
+    QTextEdit* m_editor;
     QPointer<FocusRing> m_ring;
 };
 
