@@ -91,7 +91,7 @@ void RoundCheckBox::paintEvent(QPaintEvent* /*event*/)
         painter.setOpacity(DISABLED_OPACITY);
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor rest =
-        blend(palette.color(ColorRole::Input), palette.color(ColorRole::Primary), 0.5 * hoverProgress());
+        blend(palette.color(ColorRole::MutedForeground, 0.5), palette.color(ColorRole::Primary), 0.5 * hoverProgress());
     painter.setPen(QPen(
         isFocusVisible() ? palette.color(ColorRole::Ring) : blend(rest, palette.color(ColorRole::Primary), m_tick), 1));
     painter.setBrush(Qt::NoBrush);
