@@ -344,6 +344,33 @@ TEST(presets_test, picker_keyboard_skips_group_labels_and_never_rechooses_the_se
     EXPECT_EQ(f.picker->shownText(), "Customize");
 }
 
+TEST(presets_test, picker_clicks_choose_entries_but_not_group_labels)
+{
+    PickerFixture f;
+    f.picker->setPresets("", {});
+    click(f.picker);
+    ASSERT_TRUE(waitUntil([&f] { return f.picker->isPopupShown(); }));
+    QAbstractItemView* list = f.picker->view();
+    EXPECT_GE(list->window()->width(), f.picker->width());
+    EXPECT_GE(list->window()->y(), f.picker->mapToGlobal(QPoint(0, f.picker->height())).y()) << "the list drops below";
+    const auto clickRow = [list](int row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(cell.center()),
+                         list->viewport()->mapToGlobal(QPointF(cell.center())), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+        click(list->viewport(), cell.center());
+    };
+
+    clickRow(1);  // "Prebuilt"
+    EXPECT_TRUE(f.picker->isPopupShown());
+    EXPECT_TRUE(f.chosen.empty());
+    clickRow(3);  // "Deep Work"
+    EXPECT_FALSE(f.picker->isPopupShown());
+    EXPECT_EQ(f.chosen, std::vector<QString>{"deep"});
+    EXPECT_EQ(f.picker->shownText(), "Choose a preset") << "the editor decides the selection";
+}
+
 TEST(presets_test, picker_entries_are_pressable_list_items_for_assistive_technology)
 {
     PickerFixture f;
@@ -559,7 +586,9 @@ TEST(presets_test, new_presets_take_the_typed_name_or_a_numbered_default_and_sta
     EXPECT_NE(f.sessions().customPresets()[0].id, f.sessions().customPresets()[1].id);
     EXPECT_FALSE(dialog->isClosing()) << "creating keeps the dialog open";
     EXPECT_EQ(f.visibleTicks(dialog).size(), 2U);
-    EXPECT_EQ(f.visibleTicks(dialog)[1]->accessibleName(), "My Untitled Preset #2");
+    QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(f.visibleTicks(dialog)[1]);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_EQ(tick->text(QAccessible::Name), "My Untitled Preset #2");
     EXPECT_EQ(f.bins(dialog)[0]->accessibleName(), "Delete   Study  ");
 }
 

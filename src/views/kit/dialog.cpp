@@ -230,6 +230,8 @@ void Dialog::applyWindowWidth(int windowWidth)
 
 void Dialog::open()
 {
+    if (isVisible() || m_closing)
+        return;
     if (m_window)
         setGeometry(m_window->rect());
     QWidget* previous = QApplication::focusWidget();

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -300,6 +301,8 @@ PresetPicker::PresetPicker(QWidget* parent)
     setModel(m_model);
     setView(m_view);
     m_view->window()->installEventFilter(this);
+    // Installed after the list's container's own filter, so it is asked first.
+    m_view->viewport()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, &PresetPicker::chooseRow);
     followWindowWidth(this, [this](int windowWidth) {
         setMaximumWidth(windowWidth >= NARROW_WINDOW_WIDTH ? MAX_WIDTH : QWIDGETSIZE_MAX);
@@ -503,6 +506,14 @@ void PresetPicker::focusOutEvent(QFocusEvent* event)
 
 bool PresetPicker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        // The container chooses the list's current entry on release, wherever the pointer is; a
+        // click on a group label (which never becomes current) must not choose the entry before it.
+        const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (!index.isValid() || isGroupLabel(index))
+            return true;
+    }
     QWidget* popup = m_view->window();
     if (watched == popup && popup != window()) {
         if (event->type() == QEvent::Paint) {
