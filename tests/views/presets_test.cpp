@@ -597,7 +597,12 @@ TEST(presets_test, three_presets_disable_creation_until_one_is_deleted_from_the_
     SaveAsFixture f;
     for (const char* id : {"a", "b", "c"})
         f.sessions().createCustomPreset(customPreset(id, id));
+    auto* beneath = new TextButton("Save as Preset", TextButton::Variant::Secondary, &f.window);
+    beneath->show();
+    beneath->setFocus(Qt::MouseFocusReason);
     SaveAsPresetDialog* dialog = f.open();
+    // The name field cannot take the focus; it still moves into the dialog.
+    EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget();
     EXPECT_FALSE(dialog->nameField()->isEnabled());
     EXPECT_FALSE(dialog->newPresetButton()->isEnabled());
     EXPECT_TRUE(dialog->maximumLine()->isVisible());

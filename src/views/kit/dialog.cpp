@@ -255,8 +255,10 @@ void Dialog::open()
     // The ring shows on the first control only when the dialog was reached from the keyboard.
     const auto* button = qobject_cast<const PaintedButton*>(previous);
     const Qt::FocusReason reason = button && button->isFocusVisible() ? Qt::TabFocusReason : Qt::PopupFocusReason;
-    if (QWidget* target = m_initialFocus ? m_initialFocus.data() : firstTabStop())
-        target->setFocus(reason);
+    // The chosen control may be disabled (a full list); then the first one that can, or the
+    // dialog itself, so that keys never reach the window beneath.
+    QWidget* target = isTabStop(m_initialFocus) ? m_initialFocus.data() : firstTabStop();
+    (target ? target : this)->setFocus(reason);
 
     m_snapshot = m_panel->grab();
     placePanel();
@@ -397,6 +399,9 @@ bool Dialog::focusNextPrevChild(bool next)
             return true;
         }
     } while (widget != start);
+    // Nothing in the panel takes focus (any more): the dialog keeps it.
+    if (!isTabStop(QApplication::focusWidget()))
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
