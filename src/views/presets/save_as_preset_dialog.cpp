@@ -150,6 +150,7 @@ void SaveAsPresetDialog::rebuildList()
         tick->setChecked(std::find(m_ticked.begin(), m_ticked.end(), preset.id) != m_ticked.end());
         auto* text = new ThemedLabel(label, 14);
         text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);  // a long name wraps rather than widening the dialog
         auto* bin = new BinButton(tr("Delete %1").arg(label), BinButton::Look::Ghost);
         layout->addWidget(tick);
         layout->addWidget(text, 1);
