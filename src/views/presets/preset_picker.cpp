@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr qreal CONTROL_RADIUS = sync::radius::Medium;
 constexpr qreal ITEM_RADIUS = sync::radius::Small;
+constexpr qreal POPUP_RADIUS = sync::radius::Medium;
 constexpr int ENTRY_HEIGHT = 32;
 constexpr int GROUP_HEIGHT = 28;
 constexpr int ITEM_PADDING_X = 8;
@@ -413,6 +415,10 @@ void PresetPicker::showPopup()
             }
         }
         popup->setGeometry(QRect(origin, wanted));
+        // Rounded corners without a translucent window (no compositor needed): a mask.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(wanted)), POPUP_RADIUS, POPUP_RADIUS);
+        popup->setMask(QRegion(outline.toFillPolygon().toPolygon()));
         if (QLayout* layout = popup->layout())
             layout->activate();
     };
@@ -520,9 +526,12 @@ bool PresetPicker::eventFilter(QObject* watched, QEvent* event)
             // The list's box: --popover with a 1 px --border edge.
             const sync::Palette& palette = sync::paletteOf(this);
             QPainter painter(popup);
+            painter.setRenderHint(QPainter::Antialiasing);
             painter.fillRect(popup->rect(), palette.color(sync::ColorRole::Popover));
-            painter.setPen(palette.color(sync::ColorRole::Border));
-            painter.drawRect(QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter.setPen(QPen(palette.color(sync::ColorRole::Border), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5), POPUP_RADIUS - 0.5,
+                                    POPUP_RADIUS - 0.5);
             return true;
         }
         if (event->type() == QEvent::Hide && m_popupShown) {
