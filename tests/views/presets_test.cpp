@@ -243,13 +243,18 @@ TEST(presets_test, dialogs_are_announced_by_title_and_description)
 struct PickerFixture : PresetsFixture {
     PresetPicker* picker = new PresetPicker(&window);
     std::vector<QString> chosen;
+    bool followChoices = false;
+    std::vector<core::Preset> customPresets;
 
     PickerFixture()
     {
         picker->setGeometry(16, 16, 600, PresetPicker::HEIGHT);
         picker->show();
-        QObject::connect(picker, &PresetPicker::presetChosen, picker,
-                         [this](const QString& id) { chosen.push_back(id); });
+        QObject::connect(picker, &PresetPicker::presetChosen, picker, [this](const QString& id) {
+            chosen.push_back(id);
+            if (followChoices)  // as the editor does, from inside the choice
+                picker->setPresets(id.toStdString(), customPresets);
+        });
     }
 
     [[nodiscard]] QStringList entries() const
@@ -369,6 +374,15 @@ TEST(presets_test, picker_clicks_choose_entries_but_not_group_labels)
     EXPECT_FALSE(f.picker->isPopupShown());
     EXPECT_EQ(f.chosen, std::vector<QString>{"deep"});
     EXPECT_EQ(f.picker->shownText(), "Choose a preset") << "the editor decides the selection";
+
+    // The editor hands the choice back while the click is still being delivered.
+    f.followChoices = true;
+    click(f.picker);
+    ASSERT_TRUE(waitUntil([&f] { return f.picker->isPopupShown(); }));
+    clickRow(4);  // "Quick Sprint"
+    EXPECT_EQ(f.chosen, (std::vector<QString>{"deep", "quick"}));
+    EXPECT_EQ(f.picker->shownText(), "Quick Sprint");
+    EXPECT_EQ(f.picker->model()->index(4, 0).data(PresetPicker::SelectedRole).toBool(), true);
 }
 
 TEST(presets_test, picker_entries_are_pressable_list_items_for_assistive_technology)

@@ -30,11 +30,13 @@ public:
     ~PresetListView() override;
 
     [[nodiscard]] PresetPicker* picker() const { return m_picker; }
-    // The accessible entry of `row`, made on first use and kept until the entries change.
+    // The accessible entry of `row`, made on first use and kept while the list lives: it stands
+    // for whatever the row holds, so entries handed out stay valid when the presets change.
     [[nodiscard]] QAccessibleInterface* accessibleItem(int row);
-    void forgetAccessibleItems();
 
 private:
+    void forgetAccessibleItems();
+
     PresetPicker* m_picker;
     QHash<int, unsigned> m_accessibleItems;  // row → registered accessible id
 };
