@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/model.h"
@@ -7,25 +8,45 @@
 
 namespace budtick::views {
 
+class BinButton;
+class DeletePresetDialog;
+class EditPresetDialog;
+class IconButton;
+
 // The edit and delete buttons of the selected custom preset, with their dialogs. Renaming is
 // stored here; deleting is confirmed here and then left to the editor (deleteConfirmed).
 class PresetActions final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int GAP = 10;
+
     explicit PresetActions(const ViewContext& context, QWidget* parent = nullptr);
 
     // The selected custom preset the buttons act on.
     void setPreset(const core::Preset& preset);
     [[nodiscard]] const core::Preset& preset() const { return m_preset; }
 
+    [[nodiscard]] IconButton* editButton() const { return m_edit; }
+    [[nodiscard]] BinButton* deleteButton() const { return m_delete; }
+    // The dialogs while they are open.
+    [[nodiscard]] EditPresetDialog* editDialog() const { return m_editDialog; }
+    [[nodiscard]] DeletePresetDialog* deleteDialog() const { return m_deleteDialog; }
+
 Q_SIGNALS:
     // "Continue" was pressed in the delete confirmation.
     void deleteConfirmed();
 
 private:
+    void openEditDialog();
+    void openDeleteDialog();
+
     ViewContext m_context;
     core::Preset m_preset;
+    IconButton* m_edit;
+    BinButton* m_delete;
+    QPointer<EditPresetDialog> m_editDialog;
+    QPointer<DeletePresetDialog> m_deleteDialog;
 };
 
 }  // namespace budtick::views

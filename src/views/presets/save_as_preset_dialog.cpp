@@ -1,21 +1,175 @@
 #include "save_as_preset_dialog.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/session_store.h"
+#include "core/stores.h"
+#include "core/uuid.h"
+#include "preset_buttons.h"
+#include "text_field.h"
+#include "views/kit/text_button.h"
+
 namespace budtick::views {
+namespace {
+
+bool hasNonBlank(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+}
+
+}  // namespace
 
 SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<core::Session> sessionsToSave,
                                        QWidget* window)
-    : QWidget(window)
+    : Dialog(window, tr("Save as Preset"), tr("Save your current session as a preset to reuse later."))
     , m_context(context)
     , m_sessionsToSave(std::move(sessionsToSave))
+    , m_name(new TextField(tr("Preset name...")))
+    , m_create(new TextButton(tr("New preset"), TextButton::Variant::Outline))
+    , m_maximum(new ThemedLabel(tr("Maximum number of custom presets reached (3). Remove one to create a new preset."),
+                                12, QFont::Normal, sync::ColorRole::MutedForeground))
+    , m_list(new QWidget)
+    , m_rows(new QVBoxLayout(m_list))
+    , m_save(new TextButton(tr("Save"), TextButton::Variant::Primary))
 {
-    setObjectName("SaveAsPresetDialog");
+    setObjectName(QStringLiteral("SaveAsPresetDialog"));
+    m_name->setObjectName(QStringLiteral("presetName"));
+    m_name->setAccessibleName(tr("Preset name"));
+    m_create->setObjectName(QStringLiteral("newPreset"));
+    m_create->setIcon(QStringLiteral("plus"));
+    m_maximum->setObjectName(QStringLiteral("maximumPresets"));
+    m_maximum->setWordWrap(true);
+    m_list->setObjectName(QStringLiteral("presetList"));
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+
+    auto* creation = new QVBoxLayout;
+    creation->setContentsMargins(0, 0, 0, 0);
+    creation->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(m_name, 1);
+    row->addWidget(m_create);
+    creation->addLayout(row);
+    creation->addWidget(m_maximum);
+    contentLayout()->addLayout(creation);
+
+    auto* listColumn = new QVBoxLayout;
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(8);
+    listColumn->addWidget(new ThemedLabel(tr("Your Presets"), 14, QFont::Normal, sync::ColorRole::MutedForeground));
+    listColumn->addWidget(m_list);
+    contentLayout()->addLayout(listColumn);
+
+    addButton(m_save);
+    setInitialFocus(m_name);
+
+    connect(m_create, &QAbstractButton::clicked, this, &SaveAsPresetDialog::createPreset);
+    connect(m_name, &QLineEdit::returnPressed, this, &SaveAsPresetDialog::createPreset);
+    connect(m_save, &QAbstractButton::clicked, this, &SaveAsPresetDialog::save);
+    m_storeChanged = m_context.stores.sessions.changed.connect([this] { rebuildList(); });
+    rebuildList();
+}
+
+void SaveAsPresetDialog::createPreset()
+{
+    const std::vector<core::Preset>& presets = m_context.stores.sessions.customPresets();
+    if (isClosing() || presets.size() >= core::MAX_CUSTOM_PRESETS)
+        return;
+    const QString typed = m_name->text();
+    const QString label = hasNonBlank(typed) ? typed : tr("My Untitled Preset #%1").arg(presets.size() + 1);
+    m_name->clear();
+    m_context.stores.sessions.createCustomPreset(core::Preset{core::randomUuid(), label.toStdString(), "", {}, true});
+}
+
+void SaveAsPresetDialog::toggle(const std::string& presetId)
+{
+    const auto found = std::find(m_ticked.begin(), m_ticked.end(), presetId);
+    if (found == m_ticked.end())
+        m_ticked.push_back(presetId);
+    else
+        m_ticked.erase(found);
+    m_save->setEnabled(!m_ticked.empty());
+}
+
+void SaveAsPresetDialog::save()
+{
+    if (isClosing() || m_ticked.empty())
+        return;
+    std::vector<core::SessionTemplate> templates;
+    templates.reserve(m_sessionsToSave.size());
+    for (const core::Session& session : m_sessionsToSave)
+        templates.push_back({session.duration, session.type});
+    const std::vector<std::string> ticked = std::exchange(m_ticked, {});
+    m_name->clear();
+    m_context.stores.sessions.setCustomPresetSessions(ticked, templates);
+    dismiss();
+    m_context.toast(tr("Saved preset"), TOAST_MS);
+}
+
+void SaveAsPresetDialog::rebuildList()
+{
+    const std::vector<core::Preset>& presets = m_context.stores.sessions.customPresets();
+    const bool full = presets.size() >= core::MAX_CUSTOM_PRESETS;
+    m_name->setEnabled(!full);
+    m_create->setEnabled(!full);
+    m_maximum->setVisible(full);
+    m_save->setEnabled(!m_ticked.empty());
+
+    // The old rows go later: this may run inside a click on one of their bin buttons.
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+
+    if (presets.empty()) {
+        auto* empty = new ThemedLabel(tr("You haven't created a preset yet."), 14, QFont::Normal,
+                                      sync::ColorRole::MutedForeground);
+        empty->setObjectName(QStringLiteral("noPresets"));
+        empty->setAlignment(Qt::AlignCenter);
+        m_rows->addWidget(empty);
+        empty->show();
+        return;
+    }
+    for (const core::Preset& preset : presets) {
+        const QString label = QString::fromStdString(preset.label);
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("presetRow"));
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(ROW_GAP);
+        auto* tick = new RoundCheckBox(label);
+        tick->setChecked(std::find(m_ticked.begin(), m_ticked.end(), preset.id) != m_ticked.end());
+        auto* text = new ThemedLabel(label, 14);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);  // a long name wraps rather than widening the dialog
+        auto* bin = new BinButton(tr("Delete %1").arg(label), BinButton::Look::Ghost);
+        layout->addWidget(tick);
+        layout->addWidget(text, 1);
+        layout->addWidget(bin);
+        m_rows->addWidget(line);
+        line->show();
+
+        connect(tick, &QAbstractButton::clicked, this, [this, id = preset.id] { toggle(id); });
+        // Deleting leaves the tick: "Save" writes into whichever ticked presets still exist.
+        connect(bin, &QAbstractButton::clicked, this,
+                [this, id = preset.id] { m_context.stores.sessions.deleteCustomPreset(id); });
+    }
 }
 
 SaveAsPresetDialog* openSaveAsPresetDialog(const ViewContext& context, QWidget* window,
                                            std::vector<core::Session> sessionsToSave)
 {
     auto* dialog = new SaveAsPresetDialog(context, std::move(sessionsToSave), window);
-    dialog->show();
+    dialog->open();
     return dialog;
 }
 

@@ -1,24 +1,53 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include <QWidget>
-
 #include "core/model.h"
+#include "core/signal.h"
+#include "views/kit/dialog.h"
 #include "views/view_context.h"
+
+class QVBoxLayout;
 
 namespace budtick::views {
 
+class TextButton;
+class TextField;
+
 // "Save as Preset": creates custom presets and writes the given sessions into the ticked ones.
-class SaveAsPresetDialog final : public QWidget {
+class SaveAsPresetDialog final : public Dialog {
     Q_OBJECT
 
 public:
+    static constexpr int ROW_GAP = 6;
+    static constexpr int TOAST_MS = 1500;
+
     SaveAsPresetDialog(const ViewContext& context, std::vector<core::Session> sessionsToSave, QWidget* window);
 
+    [[nodiscard]] TextField* nameField() const { return m_name; }
+    [[nodiscard]] TextButton* newPresetButton() const { return m_create; }
+    [[nodiscard]] QLabel* maximumLine() const { return m_maximum; }
+    [[nodiscard]] TextButton* saveButton() const { return m_save; }
+    [[nodiscard]] QWidget* presetList() const { return m_list; }
+    [[nodiscard]] const std::vector<std::string>& tickedIds() const { return m_ticked; }
+
 private:
+    void createPreset();
+    void toggle(const std::string& presetId);
+    void save();
+    void rebuildList();
+
     ViewContext m_context;
     std::vector<core::Session> m_sessionsToSave;
+    std::vector<std::string> m_ticked;  // in the order they were ticked
+    TextField* m_name;
+    TextButton* m_create;
+    QLabel* m_maximum;
+    QWidget* m_list;
+    QVBoxLayout* m_rows;
+    TextButton* m_save;
+    core::Signal<>::ScopedConnection m_storeChanged;
 };
 
 // Opens the dialog over `window`, modal; it deletes itself once closed.

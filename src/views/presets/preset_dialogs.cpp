@@ -1,0 +1,98 @@
+#include "preset_dialogs.h"
+
+#include <QAbstractButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "core/session_store.h"
+#include "core/stores.h"
+#include "text_field.h"
+#include "views/kit/text_button.h"
+
+namespace budtick::views {
+namespace {
+
+// "Name" over its field, 8 px apart.
+QVBoxLayout* labelled(const QString& label, QWidget* field)
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(EditPresetDialog::LABEL_GAP);
+    auto* text = new ThemedLabel(label, 14, QFont::Medium);
+    text->setBuddy(field);
+    column->addWidget(text);
+    column->addWidget(field);
+    return column;
+}
+
+bool hasNonBlank(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DeletePresetDialog::DeletePresetDialog(QWidget* window)
+    : Dialog(window, tr("Are you absolutely sure?"), tr("This action cannot be undone."), Kind::Alert)
+    , m_cancel(new TextButton(tr("Cancel"), TextButton::Variant::Outline))
+    , m_continue(new TextButton(tr("Continue"), TextButton::Variant::Primary))
+{
+    setObjectName(QStringLiteral("DeletePresetDialog"));
+    addButton(m_cancel);
+    addButton(m_continue);
+    setInitialFocus(m_cancel);
+    connect(m_cancel, &QAbstractButton::clicked, this, &Dialog::dismiss);
+    connect(m_continue, &QAbstractButton::clicked, this, [this] {
+        if (isClosing())
+            return;
+        dismiss();
+        Q_EMIT confirmed();
+    });
+}
+
+EditPresetDialog::EditPresetDialog(const ViewContext& context, const core::Preset& preset, QWidget* window)
+    : Dialog(window, tr("Edit Preset"), tr("Update the name and description of your custom preset."))
+    , m_context(context)
+    , m_presetId(preset.id)
+    , m_name(new TextField(tr("Name of your preset")))
+    , m_description(new TextArea(tr("Describe your setup (e.g. 25/5 cycles — balanced pace for steady work)")))
+    , m_cancel(new TextButton(tr("Cancel"), TextButton::Variant::Outline))
+    , m_save(new TextButton(tr("Save"), TextButton::Variant::Primary))
+{
+    setObjectName(QStringLiteral("EditPresetDialog"));
+    m_name->setText(QString::fromStdString(preset.label));
+    m_name->setAccessibleName(tr("Name"));
+    m_description->setText(QString::fromStdString(preset.description));
+    m_description->editor()->setAccessibleName(tr("Description"));
+
+    auto* fields = new QVBoxLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(FIELD_GAP);
+    fields->addLayout(labelled(tr("Name"), m_name));
+    fields->addLayout(labelled(tr("Description"), m_description));
+    contentLayout()->addLayout(fields);
+
+    addButton(m_cancel);
+    addButton(m_save);
+    setInitialFocus(m_name);
+    connect(m_cancel, &QAbstractButton::clicked, this, &Dialog::dismiss);
+    connect(m_save, &QAbstractButton::clicked, this, &EditPresetDialog::save);
+}
+
+void EditPresetDialog::save()
+{
+    if (isClosing())
+        return;
+    const QString name = m_name->text();
+    // Stored as typed, blanks around the name included; an all-blank name gets a stand-in.
+    const QString label = hasNonBlank(name) ? name : tr("Untitled Preset");
+    m_context.stores.sessions.renameCustomPreset(m_presetId, label.toStdString(), m_description->text().toStdString());
+    dismiss();
+    m_context.toast(tr("Preset updated"), TOAST_MS);
+}
+
+}  // namespace budtick::views

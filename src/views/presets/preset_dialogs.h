@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/model.h"
+#include "views/kit/dialog.h"
+#include "views/view_context.h"
+
+namespace budtick::views {
+
+class TextArea;
+class TextButton;
+class TextField;
+
+// "Are you absolutely sure?": the confirmation before a custom preset is deleted. "Cancel" has
+// the focus; Escape and "Cancel" close it with nothing done, a click outside does not close it.
+class DeletePresetDialog final : public Dialog {
+    Q_OBJECT
+
+public:
+    explicit DeletePresetDialog(QWidget* window);
+
+    [[nodiscard]] TextButton* cancelButton() const { return m_cancel; }
+    [[nodiscard]] TextButton* continueButton() const { return m_continue; }
+
+Q_SIGNALS:
+    // "Continue" was pressed; the dialog is closing.
+    void confirmed();
+
+private:
+    TextButton* m_cancel;
+    TextButton* m_continue;
+};
+
+// "Edit Preset": renames a custom preset and changes its description. It starts from the
+// preset's values as they are when it opens.
+class EditPresetDialog final : public Dialog {
+    Q_OBJECT
+
+public:
+    static constexpr int FIELD_GAP = 20;
+    static constexpr int LABEL_GAP = 8;
+    static constexpr int TOAST_MS = 1500;
+
+    EditPresetDialog(const ViewContext& context, const core::Preset& preset, QWidget* window);
+
+    [[nodiscard]] TextField* nameField() const { return m_name; }
+    [[nodiscard]] TextArea* descriptionField() const { return m_description; }
+    [[nodiscard]] TextButton* cancelButton() const { return m_cancel; }
+    [[nodiscard]] TextButton* saveButton() const { return m_save; }
+
+private:
+    void save();
+
+    ViewContext m_context;
+    std::string m_presetId;
+    TextField* m_name;
+    TextArea* m_description;
+    TextButton* m_cancel;
+    TextButton* m_save;
+};
+
+}  // namespace budtick::views
