@@ -30,8 +30,8 @@ public:
     [[nodiscard]] IconButton* editButton() const { return m_edit; }
     [[nodiscard]] BinButton* deleteButton() const { return m_delete; }
     // The dialogs while they are open.
-    [[nodiscard]] EditPresetDialog* editDialog() const { return m_editDialog; }
-    [[nodiscard]] DeletePresetDialog* deleteDialog() const { return m_deleteDialog; }
+    [[nodiscard]] EditPresetDialog* editDialog() const;
+    [[nodiscard]] DeletePresetDialog* deleteDialog() const;
 
 Q_SIGNALS:
     // "Continue" was pressed in the delete confirmation.
