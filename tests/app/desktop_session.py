@@ -117,6 +117,23 @@ class DesktopSession:
     def launch(self, binary, **extra_env):
         return self._spawn([binary], dict(self.environment(), **extra_env), stderr=subprocess.PIPE)
 
+    def stop(self, process):
+        """Ends a program started by launch()."""
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(20)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if process.stderr:
+            process.stderr.close()
+        self._processes.remove(process)
+
+    def forget_data(self):
+        """A fresh data folder, as on a machine where the program never ran."""
+        shutil.rmtree(self.data, ignore_errors=True)
+
     def seed(self, entries):
         """Stored entries for the next start, as an earlier run would have left them."""
         os.makedirs(os.path.dirname(self.database()), exist_ok=True)

@@ -58,7 +58,7 @@ class Budtick:
         def look():
             for node in self._nodes():
                 try:
-                    if node.name == name and (role is None or node.getRoleName() == role):
+                    if (name is None or node.name == name) and (role is None or node.getRoleName() == role):
                         states = node.getState()
                         if states.contains(self.pyatspi.STATE_SHOWING):
                             return node
@@ -90,20 +90,40 @@ class Budtick:
         return self.find("Timer").description
 
     def quit(self):
-        self.process.terminate()
-        self.process.wait(20)
+        self.session.stop(self.process)
+
+    def open_preset_list(self):
+        # The picker is the page's one combo box; it is named by the preset it shows.
+        self.act(self.find(None, "combo box"), ("Press", "Show Menu", "showMenu", "press"))
 
 
 class SettingsThroughAccessibility(unittest.TestCase):
+    # One desktop for the whole class: pyatspi stays bound to the first session bus it meets.
+    @classmethod
+    def setUpClass(cls):
+        cls.session = DesktopSession()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
     def setUp(self):
-        self.session = DesktopSession()
-        self.addCleanup(self.session.close)
+        self.session.forget_data()
+        self.running = []
+
+    def tearDown(self):
+        for budtick in self.running:
+            budtick.quit()
+
+    def start(self):
+        budtick = Budtick(self.session)
+        self.running.append(budtick)
+        return budtick
 
     def test_quick_sprint_applied_from_the_preset_list(self):
-        budtick = Budtick(self.session)
+        budtick = self.start()
         budtick.press("Settings", "push button")
-        picker = budtick.find("Preset", "combo box")
-        budtick.act(picker, ("Press", "Show Menu", "showMenu", "press"))
+        budtick.open_preset_list()
         budtick.act(budtick.find("Quick Sprint", "list item"), ("Press", "Toggle", "Select", "press"))
         budtick.press("Apply Sessions", "push button")
 
@@ -136,7 +156,7 @@ class SettingsThroughAccessibility(unittest.TestCase):
         self.assertEqual((timer["timeLeft"], timer["sessionLength"], timer["status"]), (900, 900, "idle"))
 
     def test_the_dark_mode_switch_repaints_the_window_and_is_stored(self):
-        budtick = Budtick(self.session)
+        budtick = self.start()
         wait_for(lambda: "mode" in self.session.entries(), 10)
         budtick.press("Settings", "push button")
         budtick.press("Theme & Plant")
@@ -156,7 +176,7 @@ class SettingsThroughAccessibility(unittest.TestCase):
         self.assertIsNotNone(moss_dark)
 
     def test_choices_survive_a_restart_and_the_countdown_runs_on_while_the_user_edits(self):
-        budtick = Budtick(self.session)
+        budtick = self.start()
         budtick.press("Settings", "push button")
         budtick.press("Theme & Plant")
         budtick.press("Snake Plant")
@@ -177,21 +197,23 @@ class SettingsThroughAccessibility(unittest.TestCase):
         self.assertEqual(self.session.entries().get("themeKey"), "SEPIA_SUNSET")
 
         # A plan, started on the timer page, keeps counting while the settings page is open.
-        budtick.act(budtick.find("Preset", "combo box"), ("Press", "Show Menu", "showMenu", "press"))
+        budtick.open_preset_list()
         budtick.act(budtick.find("Classic Pomodoro", "list item"), ("Press", "Toggle", "Select", "press"))
         budtick.press("Apply Sessions", "push button")
         budtick.press("Start", "push button")
         self.assertTrue(wait_for(lambda: budtick.timer_text() not in ("Focus 25:00", ""), 10), budtick.timer_text())
+        # (A running countdown is stored as paused with its last tick, so that a killed program
+        # comes back paused; the ticks show it running.)
+        before = self.session.entry_json("timer-store")["state"]["timeLeft"]
         budtick.press("Settings", "push button")
         budtick.press("Edit Sessions", "push button")
         budtick.press("Add Break Session", "push button")
         time.sleep(2.5)
-        left = self.session.entry_json("timer-store")["state"]
-        self.assertEqual(left["status"], "running")
-        self.assertLessEqual(left["timeLeft"], 1500 - 4)
+        self.assertLessEqual(self.session.entry_json("timer-store")["state"]["timeLeft"], before - 2)
 
         budtick.quit()
-        again = Budtick(self.session)
+        self.running.remove(budtick)
+        again = self.start()
         again.press("Settings", "push button")
         again.press("Sound & Alarms")
         self.assertEqual(again.find("Volume", "slider").queryValue().currentValue, 30)
