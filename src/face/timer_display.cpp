@@ -7,7 +7,7 @@
 #include <QTextLayout>
 
 #include "core/model.h"
-#include "shadow.h"
+#include "sync/shadow.h"
 #include "sync/palette.h"
 #include "sync/typography.h"
 #include "time_text.h"
@@ -15,7 +15,10 @@
 
 namespace budtick::face {
 
+using sync::BoxShadow;
 using sync::ColorRole;
+using sync::paintBoxShadow;
+using sync::textShadow;
 
 const QString TimerDisplay::EMPTY_PLAN_TEXT =
     QStringLiteral("No sessions configured yet. Create your first session to get started!");

@@ -4,15 +4,15 @@
 
 #include <QPainter>
 
-#include "face/shadow.h"
+#include "sync/shadow.h"
 #include "sync/typography.h"
 
 namespace budtick::views {
 namespace {
 
-constexpr std::initializer_list<face::BoxShadow> SMALL_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
-constexpr std::initializer_list<face::BoxShadow> MEDIUM_SHADOW = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
-constexpr std::initializer_list<face::BoxShadow> LIFTED_SHADOW = {{10, 15, -3, 0.12}, {4, 6, -4, 0.1}};
+constexpr std::initializer_list<sync::BoxShadow> SMALL_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
+constexpr std::initializer_list<sync::BoxShadow> MEDIUM_SHADOW = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
+constexpr std::initializer_list<sync::BoxShadow> LIFTED_SHADOW = {{10, 15, -3, 0.12}, {4, 6, -4, 0.1}};
 
 }  // namespace
 
@@ -55,13 +55,13 @@ void paintElevation(QPainter& painter, const QRectF& box, qreal radius, Elevatio
 {
     switch (elevation) {
     case Elevation::Small:
-        face::paintBoxShadow(painter, box, radius, SMALL_SHADOW);
+        sync::paintBoxShadow(painter, box, radius, SMALL_SHADOW);
         break;
     case Elevation::Medium:
-        face::paintBoxShadow(painter, box, radius, MEDIUM_SHADOW);
+        sync::paintBoxShadow(painter, box, radius, MEDIUM_SHADOW);
         break;
     case Elevation::Lifted:
-        face::paintBoxShadow(painter, box, radius, LIFTED_SHADOW);
+        sync::paintBoxShadow(painter, box, radius, LIFTED_SHADOW);
         break;
     }
 }

@@ -13,7 +13,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "face/shadow.h"
+#include "sync/shadow.h"
 #include "icon.h"
 #include "sync/typography.h"
 #include "window_width.h"
@@ -346,7 +346,7 @@ void Dialog::paintEvent(QPaintEvent* /*event*/)
         painter.setOpacity(std::clamp(m_progress, 0.0, 1.0));
     }
     // A large, soft shadow under the panel.
-    face::paintBoxShadow(painter, box, PANEL_RADIUS, {{10, 15, -3, 0.1}, {4, 6, -4, 0.1}});
+    sync::paintBoxShadow(painter, box, PANEL_RADIUS, {{10, 15, -3, 0.1}, {4, 6, -4, 0.1}});
     if (!m_snapshot.isNull())
         painter.drawPixmap(box.topLeft(), m_snapshot);
 }

@@ -8,7 +8,7 @@
 
 #include "alarm_picker.h"
 #include "core/stores.h"
-#include "face/shadow.h"
+#include "sync/shadow.h"
 #include "plant_picker.h"
 #include "sync/typography.h"
 #include "theme_picker.h"
@@ -20,7 +20,7 @@
 namespace budtick::views {
 namespace {
 
-constexpr std::initializer_list<face::BoxShadow> BANNER_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
+constexpr std::initializer_list<sync::BoxShadow> BANNER_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
 constexpr int THEME_TO_PLANT_GAP = 24;
 constexpr int THEME_SIDE_PADDING = 4;
 constexpr int VOLUME_TO_ALARM_GAP = 16;
@@ -111,7 +111,7 @@ void SettingsPage::paintEvent(QPaintEvent* /*event*/)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    face::paintBoxShadow(painter, QRectF(m_banner->geometry()), UpdateBanner::radius(), BANNER_SHADOW);
+    sync::paintBoxShadow(painter, QRectF(m_banner->geometry()), UpdateBanner::radius(), BANNER_SHADOW);
 }
 
 }  // namespace budtick::views
