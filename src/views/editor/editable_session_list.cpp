@@ -93,7 +93,7 @@ EditableSessionList::EditableSessionList(QWidget* parent)
     m_limit->hide();
     adds->addWidget(m_limit);
     for (TextButton* button : {m_addFocus, m_addBreak}) {
-        button->setIcon(QStringLiteral("plus-sign"));
+        button->setIcon(QStringLiteral("plus"));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         adds->addWidget(button);
     }

@@ -19,6 +19,8 @@ void initKitResources();
 //   timer page   stopwatch-reset, volume, volume-off, picture-in-picture, rotate-ccw,
 //                play, pause, skip-forward
 //   toasts       circle-check, circle-info, triangle-alert, octagon-x, loader
+//   settings     palette, chevron-down, volume-2, stopwatch, pen-square, grip-dots, plus,
+//                rubbish-bin, pencil-line, check, x
 class Icon final {
 public:
     explicit Icon(QString name = {});

@@ -47,7 +47,7 @@ void BinButton::paintEvent(QPaintEvent* /*event*/)
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), outlineRadius(), outlineRadius());
     }
-    static const Icon bin(QStringLiteral("trash-2"));
+    static const Icon bin(QStringLiteral("rubbish-bin"));
     bin.paint(painter, QRectF((width() - ICON_SIZE) / 2.0, (height() - ICON_SIZE) / 2.0, ICON_SIZE, ICON_SIZE), ink);
 }
 
