@@ -206,14 +206,17 @@ class DesktopSession:
         all_planes = 0xFFFFFFFF
         z_pixmap = 2
         image = self._xlib.XGetImage(self._x, root, x, y, width, height, all_planes, z_pixmap)
+        if not image:
+            raise RuntimeError(f"could not read {width}x{height} at {x},{y} from the screen")
         header = _XImageHeader.from_address(image)
-        if header.bits_per_pixel != 32:
-            raise RuntimeError(f"unexpected {header.bits_per_pixel}-bit screen")
-        data = ctypes.string_at(header.data, header.bytes_per_line * height)
+        if header.bits_per_pixel != 32 or header.width != width or header.height != height:
+            raise RuntimeError(f"unexpected image: {header.width}x{header.height}, {header.bits_per_pixel} bits")
+        stride = header.bytes_per_line  # read before the image (and the header with it) is freed
+        data = ctypes.string_at(header.data, stride * height)
         self._xlib.XDestroyImage(image)
         rows = []
         for row in range(height):
-            start = row * header.bytes_per_line
+            start = row * stride
             line = data[start : start + 4 * width]
             # 32-bit pixels, least significant byte first: blue, green, red, unused.
             rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, 4 * width, 4)])
