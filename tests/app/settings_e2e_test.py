@@ -177,6 +177,15 @@ class SettingsThroughAccessibility(unittest.TestCase):
 
     def test_choices_survive_a_restart_and_the_countdown_runs_on_while_the_user_edits(self):
         budtick = self.start()
+
+        def settings():
+            entry = self.session.entry_json("settings")
+            return entry["state"] if entry else {}
+
+        # A switch's accessible toggle changes the setting, not only the picture.
+        budtick.press("Auto-play next session", "check box")
+        self.assertTrue(wait_for(lambda: settings().get("autoplay") is True, 10), settings())
+
         budtick.press("Settings", "push button")
         budtick.press("Theme & Plant")
         budtick.press("Snake Plant")
@@ -184,10 +193,6 @@ class SettingsThroughAccessibility(unittest.TestCase):
         budtick.press("Sound & Alarms")
         budtick.press("Bell")
         budtick.find("Volume", "slider").queryValue().currentValue = 30
-
-        def settings():
-            entry = self.session.entry_json("settings")
-            return entry["state"] if entry else {}
 
         self.assertTrue(
             wait_for(lambda: settings().get("volume") == 30 and settings().get("alarm", {}).get("id") == "bell", 10),
