@@ -90,11 +90,15 @@ struct EditorFixture : testing::ViewFixture {
         EXPECT_TRUE(showActive(window));
     }
 
-    // Lets the layout follow, as the event loop does after each user action.
+    // Lets the layouts follow, as the event loop does after each user action (the cards' own
+    // layouts are asked for while the list's is being done, so flush until none is left).
     void toggleEditing()
     {
         clickOn(editor->editToggle());
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
     }
     EditableSessionList& editable() const { return *editor->editableList(); }
     SessionCard& card(std::size_t i) const { return *editable().cards().at(i); }
