@@ -72,9 +72,7 @@ void SectionHeader::paintEvent(QPaintEvent* /*event*/)
     using sync::ColorRole;
     const sync::Palette& palette = sync::paletteOf(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(DISABLED_OPACITY);
+    preparePainter(painter);
 
     const QColor ink = palette.color(ColorRole::Foreground);
     const qreal midY = height() / 2.0;

@@ -50,9 +50,7 @@ void IconButton::paintEvent(QPaintEvent* /*event*/)
 {
     const sync::Palette& palette = sync::paletteOf(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(DISABLED_OPACITY);
+    preparePainter(painter);
 
     const qreal radius = outlineRadius();
     const QColor accent = palette.color(sync::ColorRole::Accent);

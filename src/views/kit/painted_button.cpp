@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QVariantAnimation>
 
 #include "accessible_button.h"
@@ -27,6 +28,13 @@ PaintedButton::PaintedButton(QWidget* parent)
         m_hover = value.toReal();
         update();
     });
+}
+
+void PaintedButton::preparePainter(QPainter& painter) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(DISABLED_OPACITY);
 }
 
 QColor PaintedButton::blend(const QColor& from, const QColor& to, qreal t)

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QPointer>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace budtick::views {
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] FocusRing* focusRing() const;
 
 protected:
+    // Antialiased, and at half opacity while the control is disabled.
+    void preparePainter(QPainter& painter) const;
     // `from` moved towards `to` by `t` (0 to 1), alpha included.
     [[nodiscard]] static QColor blend(const QColor& from, const QColor& to, qreal t);
     // 0 when the pointer is away, 1 over the control; in between during the fade.

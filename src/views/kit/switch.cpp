@@ -55,9 +55,7 @@ void Switch::paintEvent(QPaintEvent* /*event*/)
 {
     const sync::Palette& palette = sync::paletteOf(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(DISABLED_OPACITY);
+    preparePainter(painter);
 
     const auto [trackWidth, trackHeight, thumbSize] = m_metrics;
     const QRectF track((width() - trackWidth) / 2.0, (height() - trackHeight) / 2.0, trackWidth, trackHeight);

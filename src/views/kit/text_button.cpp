@@ -97,9 +97,7 @@ void TextButton::paintEvent(QPaintEvent* /*event*/)
     using sync::ColorRole;
     const sync::Palette& palette = sync::paletteOf(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(DISABLED_OPACITY);
+    preparePainter(painter);
 
     const qreal hover = hoverProgress();
     QColor fill(Qt::transparent);

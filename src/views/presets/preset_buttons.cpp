@@ -28,9 +28,7 @@ void BinButton::paintEvent(QPaintEvent* /*event*/)
     using sync::ColorRole;
     const sync::Palette& palette = sync::paletteOf(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(DISABLED_OPACITY);
+    preparePainter(painter);
 
     const qreal hover = hoverProgress();
     QColor fill;
@@ -86,9 +84,7 @@ void RoundCheckBox::paintEvent(QPaintEvent* /*event*/)
     using sync::ColorRole;
     const sync::Palette& palette = sync::paletteOf(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(DISABLED_OPACITY);
+    preparePainter(painter);
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor rest =
         blend(palette.color(ColorRole::MutedForeground, 0.5), palette.color(ColorRole::Primary), 0.5 * hoverProgress());
