@@ -26,7 +26,7 @@ endif()
 
 # Precompiled headers: the JSON library, with QT the Qt Widgets headers, with TESTS GoogleTest.
 # They make up most of every translation unit's parse time. The Qt libraries of ours share the
-# one made for budtick_sync (a header set this large takes longer to precompile than a small
+# one made for budtick_style (a header set this large takes longer to precompile than a small
 # target saves). Off for ccache builds, which cache whole translation units instead.
 option(BUDTICK_PCH "Precompile the Qt, JSON and GoogleTest headers" ON)
 function(budtick_precompile target)
@@ -34,8 +34,8 @@ function(budtick_precompile target)
   if(NOT BUDTICK_PCH OR CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     return()
   endif()
-  if(arg_QT AND NOT arg_TESTS AND NOT target STREQUAL "budtick_sync")
-    target_precompile_headers(${target} REUSE_FROM budtick_sync)
+  if(arg_QT AND NOT arg_TESTS AND NOT target STREQUAL "budtick_style")
+    target_precompile_headers(${target} REUSE_FROM budtick_style)
     return()
   endif()
   target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp>)

@@ -16,7 +16,7 @@
 #include "main_window.h"
 #include "platform/logging.h"
 #include "shell.h"
-#include "sync/typography.h"
+#include "style/typography.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ int main(int argc, char* argv[])
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/app-icon-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
-    sync::registerFonts();
+    style::registerFonts();
 
     app::QtProcessControl process;
     app::DesktopUrlOpener opener;

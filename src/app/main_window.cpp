@@ -11,8 +11,8 @@
 #include "platform/data_folder.h"
 #include "platform/qt_clock.h"
 #include "shell.h"
-#include "sync/palette.h"
-#include "sync/theme.h"
+#include "style/palette.h"
+#include "style/theme.h"
 #include "views/main_frame.h"
 #include "views/router.h"
 #include "views/side_nav.h"
@@ -30,13 +30,13 @@ MainWindow::MainWindow(Shell& shell, const core::PlantAnimationsMap& plants, QWi
     setObjectName("main");
     m_stores = std::make_unique<core::Stores>(
         core::StoreServices{m_storage.get(), *m_usageEvents, *m_clock, *m_ticks, *m_alarmOutput, plants});
-    m_theme = std::make_unique<sync::ThemeProvider>(m_storage.get(), *m_usageEvents);
+    m_theme = std::make_unique<style::ThemeProvider>(m_storage.get(), *m_usageEvents);
     m_router = std::make_unique<views::Router>("/");
 
     // The palette is in place before the first paint; the theme entries are written after the
     // first display.
-    sync::applyPalette(this, m_theme->paletteName());
-    m_theme->paletteChanged.connect([this](const std::string& name) { sync::applyPalette(this, name); });
+    style::applyPalette(this, m_theme->paletteName());
+    m_theme->paletteChanged.connect([this](const std::string& name) { style::applyPalette(this, name); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

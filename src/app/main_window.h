@@ -15,7 +15,7 @@ class WallClock;
 struct Stores;
 }  // namespace budtick::core
 
-namespace budtick::sync {
+namespace budtick::style {
 class ThemeProvider;
 }
 
@@ -38,7 +38,7 @@ public:
     ~MainWindow() override;
 
     [[nodiscard]] core::Stores& stores() { return *m_stores; }
-    [[nodiscard]] sync::ThemeProvider& theme() { return *m_theme; }
+    [[nodiscard]] style::ThemeProvider& theme() { return *m_theme; }
     [[nodiscard]] views::Router& router() { return *m_router; }
     [[nodiscard]] views::MainFrame& frame() { return *m_frame; }
 
@@ -52,7 +52,7 @@ private:
     std::unique_ptr<core::TickSource> m_ticks;
     std::unique_ptr<core::AlarmOutput> m_alarmOutput;
     std::unique_ptr<core::Stores> m_stores;
-    std::unique_ptr<sync::ThemeProvider> m_theme;
+    std::unique_ptr<style::ThemeProvider> m_theme;
     std::unique_ptr<views::Router> m_router;
     views::MainFrame* m_frame = nullptr;
     bool m_shown = false;

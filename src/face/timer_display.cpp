@@ -7,18 +7,18 @@
 #include <QTextLayout>
 
 #include "core/model.h"
-#include "sync/shadow.h"
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/shadow.h"
+#include "style/typography.h"
 #include "time_text.h"
 #include "timer_ticks.h"
 
 namespace budtick::face {
 
-using sync::BoxShadow;
-using sync::ColorRole;
-using sync::paintBoxShadow;
-using sync::textShadow;
+using style::BoxShadow;
+using style::ColorRole;
+using style::paintBoxShadow;
+using style::textShadow;
 
 const QString TimerDisplay::EMPTY_PLAN_TEXT =
     QStringLiteral("No sessions configured yet. Create your first session to get started!");
@@ -163,7 +163,7 @@ void TimerDisplay::paintEvent(QPaintEvent* event)
 
 QStringList TimerDisplay::emptyPlanLines(int width) const
 {
-    QTextLayout layout(EMPTY_PLAN_TEXT, sync::baseFont(EMPTY_PLAN_FONT));
+    QTextLayout layout(EMPTY_PLAN_TEXT, style::baseFont(EMPTY_PLAN_FONT));
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -179,9 +179,9 @@ QStringList TimerDisplay::emptyPlanLines(int width) const
 
 void TimerDisplay::paintEmptyPlan(QPainter& painter)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     painter.setPen(palette.color(ColorRole::MutedForeground));
-    painter.setFont(sync::baseFont(EMPTY_PLAN_FONT));
+    painter.setFont(style::baseFont(EMPTY_PLAN_FONT));
     // 14 px type on 20 px lines, the block centred both ways.
     const QStringList lines = emptyPlanLines(width());
     const int blockHeight = static_cast<int>(lines.size()) * EMPTY_PLAN_LINE;
@@ -194,7 +194,7 @@ void TimerDisplay::paintEmptyPlan(QPainter& painter)
 
 void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect& exposed)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     const qreal ratio = devicePixelRatioF();
     const QString key =
         QStringLiteral("%1/%2/%3").arg(face.width()).arg(ratio).arg(QString::fromStdString(palette.name()));
@@ -227,8 +227,8 @@ TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, cons
                                                         const QString& time) const
 {
     const qreal w = face.width();
-    const QFontMetricsF digitMetrics(sync::monoFont(w * DIGIT_SIZE, QFont::Medium));
-    const QFontMetricsF labelMetrics(sync::baseFont(w * 0.065));
+    const QFontMetricsF digitMetrics(style::monoFont(w * DIGIT_SIZE, QFont::Medium));
+    const QFontMetricsF labelMetrics(style::baseFont(w * 0.065));
 
     const qreal timeWidth = digitMetrics.horizontalAdvance(time);
     const qreal timeHeight = w * DIGIT_SIZE;  // line height equals the size
@@ -251,7 +251,7 @@ TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, cons
 
 void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     const qreal w = face.width();
     const QString label = typeLabel();
     const QString time = timeText();
@@ -269,14 +269,14 @@ void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
         painter.setBrush(palette.color(ColorRole::Card));
         painter.setPen(QPen(palette.color(ColorRole::Border), 1));
         painter.drawRoundedRect(layout.pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
-        painter.setFont(sync::baseFont(w * 0.065));
+        painter.setFont(style::baseFont(w * 0.065));
         painter.setPen(palette.color(ColorRole::MutedForeground));
         painter.drawText(layout.pill, Qt::AlignCenter, label);
     }
 
     // The digits' shadow: 0.8 % down, blurred 2 %, black at 20 %. Blurring costs more than a
     // tick should, so the picture is kept per size, ratio and text.
-    const QFont digits = sync::monoFont(w * DIGIT_SIZE, QFont::Medium);
+    const QFont digits = style::monoFont(w * DIGIT_SIZE, QFont::Medium);
     const qreal blur = w * TEXT_SHADOW_BLUR;
     const qreal margin = std::ceil(2 * blur);
     const qreal ratio = devicePixelRatioF();

@@ -3,17 +3,17 @@
 #include <QPainter>
 #include <QPen>
 
-#include "sync/palette.h"
+#include "style/palette.h"
 
 namespace budtick::face {
 
-void TimerTicks::paint(QPainter& painter, const QRectF& innerSquare, const sync::Palette& palette)
+void TimerTicks::paint(QPainter& painter, const QRectF& innerSquare, const style::Palette& palette)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(innerSquare.topLeft());
     painter.scale(innerSquare.width() / 200.0, innerSquare.height() / 200.0);
-    QPen pen(palette.color(sync::ColorRole::MutedForeground, 0.6));
+    QPen pen(palette.color(style::ColorRole::MutedForeground, 0.6));
     pen.setCapStyle(Qt::FlatCap);
     for (int tick = 0; tick < TICK_COUNT; ++tick) {
         painter.save();

@@ -4,7 +4,7 @@
 
 class QPainter;
 
-namespace budtick::sync {
+namespace budtick::style {
 class Palette;
 }
 
@@ -17,7 +17,7 @@ public:
     static constexpr double DEGREES_PER_TICK = 15;
 
     [[nodiscard]] static bool isWide(int tick) { return tick % 5 == 0; }
-    static void paint(QPainter& painter, const QRectF& innerSquare, const sync::Palette& palette);
+    static void paint(QPainter& painter, const QRectF& innerSquare, const style::Palette& palette);
 };
 
 }  // namespace budtick::face

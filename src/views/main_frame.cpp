@@ -9,7 +9,7 @@
 #include "router.h"
 #include "settings/settings_page.h"
 #include "side_nav.h"
-#include "sync/typography.h"
+#include "style/typography.h"
 #include "timer_page.h"
 
 namespace budtick::views {
@@ -22,7 +22,7 @@ QWidget* placeholder(const QString& text)
     layout->setContentsMargins(16, 16, 16, 16);
     auto* line = new QLabel(text, page);
     line->setObjectName("placeholder");
-    line->setFont(sync::baseFont(14));
+    line->setFont(style::baseFont(14));
     line->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(line);
     layout->addStretch(1);

@@ -10,13 +10,13 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "sync/shadow.h"
 #include "kit/instant_tooltip.h"
-#include "sync/palette.h"
+#include "style/palette.h"
+#include "style/shadow.h"
 
 namespace budtick::views {
 
-using sync::ColorRole;
+using style::ColorRole;
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr int STEP = ProgressDots::DOT_SIZE + ProgressDots::CONNECTOR_WIDTH;
 constexpr qreal HOVER_REACH = 5;  // the pointer finds a dot a little outside it
 
 // A medium drop shadow under the strip, a large one under the active dot.
-constexpr std::initializer_list<sync::BoxShadow> STRIP_SHADOW = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
+constexpr std::initializer_list<style::BoxShadow> STRIP_SHADOW = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {
@@ -393,13 +393,13 @@ void ProgressDots::paintEvent(QPaintEvent*)
 {
     if (m_sessions->empty())
         return;
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QRectF strip = stripRect();
     const qreal radius = strip.height() / 2;
-    sync::paintBoxShadow(painter, strip, radius, STRIP_SHADOW);
+    style::paintBoxShadow(painter, strip, radius, STRIP_SHADOW);
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette.color(ColorRole::Muted, 0.4));
     painter.drawRoundedRect(strip, radius, radius);
@@ -427,7 +427,7 @@ void ProgressDots::paintEvent(QPaintEvent*)
 
 void ProgressDots::paintDot(QPainter& painter, std::size_t session) const
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     const Look look = lookOf(session);
     const QPointF centre = dotRect(session).center();
     const qreal r = DOT_SIZE / 2.0 * (1 + 0.1 * look.active);
@@ -435,7 +435,7 @@ void ProgressDots::paintDot(QPainter& painter, std::size_t session) const
 
     if (look.active > 0) {
         const double a = look.active;
-        sync::paintBoxShadow(painter, dot, r, {{4, 8, -2, 0.12 * a}, {2, 4, -2, 0.1 * a}});
+        style::paintBoxShadow(painter, dot, r, {{4, 8, -2, 0.12 * a}, {2, 4, -2, 0.1 * a}});
     }
     const QColor fill = mix(mix(palette.color(ColorRole::Muted), palette.color(ColorRole::Background), look.active),
                             palette.color(ColorRole::Primary), look.done);

@@ -8,12 +8,12 @@
 
 #include "kit/icon.h"
 #include "router.h"
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 
-using sync::ColorRole;
+using style::ColorRole;
 
 NavItem::NavItem(const QString& label, const QString& iconName, std::string path, QWidget* parent)
     : base(parent)
@@ -51,7 +51,7 @@ QRectF NavItem::square() const
             static_cast<qreal>(SIZE)};
 }
 
-qreal NavItem::outlineRadius() const { return sync::radius::Medium; }
+qreal NavItem::outlineRadius() const { return style::radius::Medium; }
 
 void NavItem::changeEvent(QEvent* event)
 {
@@ -75,7 +75,7 @@ void NavItem::setShowsDot(bool shows)
 
 void NavItem::paintEvent(QPaintEvent*)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = square();
@@ -89,10 +89,10 @@ void NavItem::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     if (m_active) {
         painter.setBrush(palette.color(ColorRole::Primary));
-        painter.drawRoundedRect(box, sync::radius::Medium, sync::radius::Medium);
+        painter.drawRoundedRect(box, style::radius::Medium, style::radius::Medium);
     } else if (hover > 0) {
         painter.setBrush(palette.color(ColorRole::Primary, 0.1 * hover));
-        painter.drawRoundedRect(box, sync::radius::Medium, sync::radius::Medium);
+        painter.drawRoundedRect(box, style::radius::Medium, style::radius::Medium);
     }
     const QColor iconColor = palette.color(m_active ? ColorRole::PrimaryForeground : ColorRole::MutedForeground);
     const QPixmap icon = Icon(m_iconName).pixmap(18, iconColor, devicePixelRatioF());
@@ -128,7 +128,7 @@ SideNav::SideNav(Router& router, QWidget* parent)
     column->addStretch(1);
     m_version->setObjectName("version");
     m_version->setAlignment(Qt::AlignHCenter);
-    m_version->setFont(sync::baseFont(12));
+    m_version->setFont(style::baseFont(12));
     m_version->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_version);
     QObject::connect(&m_router, &Router::pathChanged, this, [this] { syncActive(); });
@@ -150,7 +150,7 @@ void SideNav::setUpdateAvailable(bool available) { m_items[1]->setShowsDot(avail
 
 void SideNav::paintEvent(QPaintEvent*)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.fillRect(rect(), palette.color(ColorRole::Sidebar));
     painter.fillRect(QRect(width() - 1, 0, 1, height()), palette.color(ColorRole::Border));

@@ -11,7 +11,7 @@
 #include "kit/primary_button.h"
 #include "kit/switch.h"
 #include "progress_dots.h"
-#include "sync/palette.h"
+#include "style/palette.h"
 
 namespace budtick::views {
 namespace {
@@ -45,7 +45,7 @@ SoundBar::SoundBar(core::Stores& stores, QWidget* parent)
     row->addStretch(1);
     setInstantTooltip(m_autoplay, QStringLiteral("Auto-play next session"));
     for (IconButton* button : {m_reset, m_mute})
-        button->setIconRole(sync::ColorRole::MutedForeground, 0.6);
+        button->setIconRole(style::ColorRole::MutedForeground, 0.6);
 
     QObject::connect(m_reset, &QAbstractButton::clicked, this, [this] { m_stores.timer.resetSessionsAndTimer(); });
     QObject::connect(m_mute, &QAbstractButton::clicked, this, [this] { m_stores.settings.setMuted(); });

@@ -13,7 +13,7 @@ namespace budtick::core {
 struct Stores;
 class UsageEvents;
 }  // namespace budtick::core
-namespace budtick::sync {
+namespace budtick::style {
 class ThemeProvider;
 }
 
@@ -26,7 +26,7 @@ class ToastArea;
 // usage events. A page reaches nothing else of its window.
 struct ViewContext {
     core::Stores& stores;
-    sync::ThemeProvider& theme;
+    style::ThemeProvider& theme;
     face::AnimationPlayerFactory playerFactory;
     core::Commands& commands;
     std::string windowLabel;

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "face/timer_ticks.h"
+#include "style/palette.h"
 #include "support/fake_player.h"
-#include "sync/palette.h"
 
 namespace budtick::face {
 namespace {
 
-using sync::ColorRole;
+using style::ColorRole;
 
 core::SessionList plan(std::vector<std::string> statuses)
 {
@@ -29,7 +29,7 @@ struct DisplayFixture {
 
     DisplayFixture()
     {
-        sync::applyPalette(&display, "sakura-dark");
+        style::applyPalette(&display, "sakura-dark");
         display.resize(400, 400);
     }
 
@@ -79,15 +79,15 @@ TEST(timer_display_test, draws_the_ring_in_primary_around_a_card_disc_with_the_p
     state.timeLeft = state.sessionLength = 1500;
     f.display.setState(state);
 
-    const sync::Palette& palette = *sync::findPalette("sakura-dark");
+    const style::Palette& palette = *style::findPalette("sakura-dark");
     QImage image = f.grab();
     EXPECT_TRUE(near(image.pixelColor(200, 5), palette.color(ColorRole::Primary))) << "the ring is 9.2 px wide";
     EXPECT_TRUE(near(image.pixelColor(200, 12), palette.color(ColorRole::Card)));
     EXPECT_TRUE(near(image.pixelColor(200, 60), palette.color(ColorRole::Card)));
 
-    sync::applyPalette(&f.display, "moss");
+    style::applyPalette(&f.display, "moss");
     image = f.grab();
-    EXPECT_TRUE(near(image.pixelColor(200, 5), sync::findPalette("moss")->color(ColorRole::Primary)));
+    EXPECT_TRUE(near(image.pixelColor(200, 5), style::findPalette("moss")->color(ColorRole::Primary)));
 
     std::vector<int> wide;
     for (int tick = 0; tick < TimerTicks::TICK_COUNT; ++tick) {
@@ -135,10 +135,10 @@ FaceState runningState(double timeLeft)
 
 TEST(timer_display_test, the_readout_box_shows_its_translucent_fill_over_the_disc_and_its_shadow_only_outside)
 {
-    for (const sync::Palette& palette : sync::palettes()) {
+    for (const style::Palette& palette : style::palettes()) {
         SCOPED_TRACE(palette.name());
         DisplayFixture f;
-        sync::applyPalette(&f.display, palette.name());
+        style::applyPalette(&f.display, palette.name());
         f.display.setState(runningState(1500));
         const QImage image = f.grab();
         const QRectF box = f.display.readoutBox();
@@ -158,8 +158,8 @@ TEST(timer_display_test, the_readout_box_shows_its_translucent_fill_over_the_dis
             EXPECT_LT(below.lightness(), palette.color(ColorRole::Card).lightness()) << below.name().toStdString();
         }
     }
-    const QColor defaultLight = over(sync::findPalette("default")->color(ColorRole::Card),
-                                     sync::findPalette("default")->color(ColorRole::Muted), 0.4);
+    const QColor defaultLight = over(style::findPalette("default")->color(ColorRole::Card),
+                                     style::findPalette("default")->color(ColorRole::Muted), 0.4);
     EXPECT_TRUE(near(defaultLight, QColor(247, 243, 233))) << defaultLight.name().toStdString();
 }
 
@@ -174,10 +174,10 @@ int darkening(const QImage& image, int x, int y, QColor plain)
 TEST(timer_display_test, the_time_casts_a_soft_shadow_that_fades_with_distance)
 {
     DisplayFixture f;
-    sync::applyPalette(&f.display, "default");
+    style::applyPalette(&f.display, "default");
     f.display.setState(runningState(11 * 60 + 11));  // "11:11": upright strokes with plain box below
     const QImage image = f.grab();
-    const sync::Palette& palette = *sync::findPalette("default");
+    const style::Palette& palette = *style::findPalette("default");
     const QColor plain = over(palette.color(ColorRole::Card), palette.color(ColorRole::Muted), 0.4);
     const QColor ink = palette.color(ColorRole::Foreground);
     const QRectF box = f.display.readoutBox();
@@ -217,7 +217,7 @@ TEST(timer_display_test, the_time_casts_a_soft_shadow_that_fades_with_distance)
 TEST(timer_display_test, the_empty_plan_text_sits_on_20_px_lines)
 {
     DisplayFixture f;
-    sync::applyPalette(&f.display, "default");
+    style::applyPalette(&f.display, "default");
     f.display.setState(FaceState{});
     f.display.resize(200, f.display.heightForWidth(200));
     const QImage image = f.grab();

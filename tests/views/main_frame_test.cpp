@@ -10,8 +10,8 @@
 #include "kit/icon_button.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
-#include "sync/palette.h"
-#include "sync/theme.h"
+#include "style/palette.h"
+#include "style/theme.h"
 #include "view_fixture.h"
 #include "views/router.h"
 #include "views/side_nav.h"
@@ -122,8 +122,8 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
                                                page->soundBar()->muteButton(),    page->soundBar()->autoplaySwitch(),
                                                page->controls()->restartButton(), page->controls()->playPauseButton(),
                                                page->controls()->skipButton()};
-    for (const sync::Palette& palette : sync::palettes()) {
-        sync::applyPalette(f.frame.get(), palette.name());
+    for (const style::Palette& palette : style::palettes()) {
+        style::applyPalette(f.frame.get(), palette.name());
         for (PaintedButton* control : controls) {
             SCOPED_TRACE(palette.name() + " " + control->accessibleName().toStdString());
             f.frame->setFocus(Qt::OtherFocusReason);
@@ -161,7 +161,7 @@ TEST(main_frame_test, rail_items_are_32_px_squares_and_their_accessible_press_na
     FrameFixture f;
     NavItem* focus = f.frame->sideNav()->items()[0];
     NavItem* settings = f.frame->sideNav()->items()[1];
-    const QColor primary = sync::paletteOf(focus).color(sync::ColorRole::Primary);
+    const QColor primary = style::paletteOf(focus).color(style::ColorRole::Primary);
     const QImage image = focus->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int middle = image.height() / 2;
     int first = -1;

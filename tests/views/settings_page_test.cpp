@@ -13,9 +13,9 @@
 #include "kit/slider.h"
 #include "kit/switch.h"
 #include "kit/text_button.h"
-#include "sync/oklch.h"
-#include "sync/palette.h"
-#include "sync/theme.h"
+#include "style/oklch.h"
+#include "style/palette.h"
+#include "style/theme.h"
 #include "view_fixture.h"
 #include "views/main_frame.h"
 #include "views/router.h"
@@ -39,7 +39,7 @@ struct PageFixture : testing::ViewFixture {
 
     PageFixture()
     {
-        restyle = theme.paletteChanged.connect([this](const std::string& name) { sync::applyPalette(&window, name); });
+        restyle = theme.paletteChanged.connect([this](const std::string& name) { style::applyPalette(&window, name); });
         theme.start();
         store.events.clear();
         page = new SettingsPage(context(), &window);
@@ -64,9 +64,9 @@ struct PageFixture : testing::ViewFixture {
     std::vector<std::string> eventNames() const { return store.events.names(); }
 };
 
-QColor srgb(const sync::Oklch& colour)
+QColor srgb(const style::Oklch& colour)
 {
-    const sync::Srgb rgb = sync::oklchToSrgb(colour);
+    const style::Srgb rgb = style::oklchToSrgb(colour);
     return QColor::fromRgbF(static_cast<float>(rgb.r), static_cast<float>(rgb.g), static_cast<float>(rgb.b));
 }
 
@@ -143,8 +143,8 @@ TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_re
     EXPECT_EQ(event.properties, (nlohmann::ordered_json{{"newMode", "dark"}}));
 
     // Every swatch now shows its theme's dark palette: --primary above, --background below.
-    ASSERT_EQ(picker->swatches().size(), sync::THEMES.size());
-    for (std::size_t i = 0; i < sync::THEMES.size(); ++i) {
+    ASSERT_EQ(picker->swatches().size(), style::THEMES.size());
+    for (std::size_t i = 0; i < style::THEMES.size(); ++i) {
         ThemeSwatch* swatch = picker->swatches()[i];
         const QImage image = swatch->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
@@ -152,10 +152,10 @@ TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_re
         const QColor upper = image.pixelColor(centre, static_cast<int>((ThemeSwatch::RING + 7) * ratio));
         const QColor lower =
             image.pixelColor(centre, static_cast<int>((ThemeSwatch::SIZE - ThemeSwatch::RING - 7) * ratio));
-        EXPECT_TRUE(near(upper, srgb(sync::THEMES[i].dark.primary)))
-            << sync::THEMES[i].key << " " << upper.name().toStdString();
-        EXPECT_TRUE(near(lower, srgb(sync::THEMES[i].dark.background)))
-            << sync::THEMES[i].key << " " << lower.name().toStdString();
+        EXPECT_TRUE(near(upper, srgb(style::THEMES[i].dark.primary)))
+            << style::THEMES[i].key << " " << upper.name().toStdString();
+        EXPECT_TRUE(near(lower, srgb(style::THEMES[i].dark.background)))
+            << style::THEMES[i].key << " " << lower.name().toStdString();
     }
 
     // And back: the switch always flips whatever mode is stored.

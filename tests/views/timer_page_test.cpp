@@ -14,8 +14,8 @@
 #include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
-#include "sync/palette.h"
-#include "sync/theme.h"
+#include "style/palette.h"
+#include "style/theme.h"
 #include "view_fixture.h"
 #include "views/progress_dots.h"
 
@@ -285,17 +285,17 @@ TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_the
     PageFixture f;
     f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
     f.open();
-    for (const sync::Palette& palette : sync::palettes()) {
+    for (const style::Palette& palette : style::palettes()) {
         SCOPED_TRACE(palette.name());
-        sync::applyPalette(f.page.get(), palette.name());
+        style::applyPalette(f.page.get(), palette.name());
         const QImage image = f.page->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QColor muted = palette.color(sync::ColorRole::Muted);
+        const QColor muted = palette.color(style::ColorRole::Muted);
 
         // The strip: in its top padding, above a connector.
         ProgressDots* dots = f.page->progressDots();
         const QPointF strip =
             dots->mapTo(f.page.get(), QPointF(dots->dotRect(3).right() + 12, dots->stripRect().top() + 3));
-        const QColor stripExpected = over(palette.color(sync::ColorRole::Background), muted, 0.4);
+        const QColor stripExpected = over(palette.color(style::ColorRole::Background), muted, 0.4);
         const QColor stripSeen = image.pixelColor(strip.toPoint());
         EXPECT_TRUE(near(stripSeen, stripExpected))
             << stripSeen.name().toStdString() << " instead of " << stripExpected.name().toStdString();
@@ -304,7 +304,7 @@ TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_the
         face::TimerDisplay* display = f.page->timerDisplay();
         const QRectF box = display->readoutBox();
         const QPointF plain = display->mapTo(f.page.get(), QPointF(box.left() + 10, box.center().y()));
-        const QColor boxExpected = over(palette.color(sync::ColorRole::Card), muted, 0.4);
+        const QColor boxExpected = over(palette.color(style::ColorRole::Card), muted, 0.4);
         const QColor boxSeen = image.pixelColor(plain.toPoint());
         EXPECT_TRUE(near(boxSeen, boxExpected))
             << boxSeen.name().toStdString() << " instead of " << boxExpected.name().toStdString();

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "style/theme.h"
 #include "support/fake_commands.h"
 #include "support/fake_player.h"
 #include "support/store_fixture.h"
-#include "sync/theme.h"
 #include "views/view_context.h"
 
 namespace budtick::views::testing {
@@ -22,7 +22,7 @@ struct ViewFixture {
 
     budtick::testing::StoreFixture store;
     core::Stores& stores;
-    sync::ThemeProvider theme{&store.storage, store.events};
+    style::ThemeProvider theme{&store.storage, store.events};
     budtick::testing::FakeCommands commands;
     std::shared_ptr<budtick::testing::FakePlayer::Log> playerLog =
         std::make_shared<budtick::testing::FakePlayer::Log>();

@@ -14,14 +14,14 @@
 #include <QTimer>
 
 #include "core/json_text.h"
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 #include "views/kit/focus_ring.h"
 
 namespace budtick::views {
 namespace {
 
-constexpr qreal RADIUS = sync::radius::Medium;
+constexpr qreal RADIUS = style::radius::Medium;
 constexpr int TEXT_INSET = 8;
 
 std::optional<double> parse(const QString& text)
@@ -53,7 +53,7 @@ DurationField::DurationField(QWidget* parent)
     });
     setFocusProxy(m_edit);
     m_edit->setFrame(false);
-    m_edit->setFont(sync::baseFont(14));
+    m_edit->setFont(style::baseFont(14));
     m_edit->setPlaceholderText(QStringLiteral("min"));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     // The box is ours: the entry draws only its text and cursor. Only Base is set here, so the
@@ -123,8 +123,8 @@ void DurationField::resizeEvent(QResizeEvent* event)
 
 void DurationField::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool focused = m_edit->hasFocus();

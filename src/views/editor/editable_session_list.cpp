@@ -16,8 +16,8 @@
 #include "duration_field.h"
 #include "editor_parts.h"
 #include "session_card.h"
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 #include "views/kit/icon_button.h"
 #include "views/kit/text_button.h"
 
@@ -49,7 +49,7 @@ protected:
         if (!m_card)
             return;
         QPainter painter(this);
-        paintElevation(painter, QRectF(m_card->geometry()), sync::radius::Large, Elevation::Lifted);
+        paintElevation(painter, QRectF(m_card->geometry()), style::radius::Large, Elevation::Lifted);
     }
 
 private:
@@ -60,9 +60,9 @@ EditableSessionList::EditableSessionList(QWidget* parent)
     : base(parent)
     , m_stackArea(new QWidget(this))
     , m_empty(new RoleLabel(QStringLiteral("Your session list is empty. Add a focus or break session to begin."), 14,
-                            QFont::Normal, sync::ColorRole::MutedForeground, this))
+                            QFont::Normal, style::ColorRole::MutedForeground, this))
     , m_limit(new RoleLabel(QStringLiteral("Maximum 10 sessions allowed."), 14, QFont::Normal,
-                            sync::ColorRole::MutedForeground, this))
+                            style::ColorRole::MutedForeground, this))
     , m_addFocus(new TextButton(QStringLiteral("Add Focus Session"), TextButton::Variant::Outline, this))
     , m_addBreak(new TextButton(QStringLiteral("Add Break Session"), TextButton::Variant::Outline, this))
     , m_liftShadow(new LiftShadow(this))
@@ -433,15 +433,15 @@ bool EditableSessionList::eventFilter(QObject* watched, QEvent* event)
 
 void EditableSessionList::paintEvent(QPaintEvent* /*event*/)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.color(sync::ColorRole::Border), 1));
-    painter.setBrush(palette.color(sync::ColorRole::Muted));
+    painter.setPen(QPen(palette.color(style::ColorRole::Border), 1));
+    painter.setBrush(palette.color(style::ColorRole::Muted));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RADIUS - 0.5, RADIUS - 0.5);
     for (const SessionCard* card : m_cards) {
         if (card != m_dragged)
-            paintElevation(painter, QRectF(card->geometry()), sync::radius::Large, Elevation::Small);
+            paintElevation(painter, QRectF(card->geometry()), style::radius::Large, Elevation::Small);
     }
 }
 

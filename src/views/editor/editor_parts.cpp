@@ -4,36 +4,36 @@
 
 #include <QPainter>
 
-#include "sync/shadow.h"
-#include "sync/typography.h"
+#include "style/shadow.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 namespace {
 
-constexpr std::initializer_list<sync::BoxShadow> SMALL_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
-constexpr std::initializer_list<sync::BoxShadow> MEDIUM_SHADOW = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
-constexpr std::initializer_list<sync::BoxShadow> LIFTED_SHADOW = {{10, 15, -3, 0.12}, {4, 6, -4, 0.1}};
+constexpr std::initializer_list<style::BoxShadow> SMALL_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
+constexpr std::initializer_list<style::BoxShadow> MEDIUM_SHADOW = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
+constexpr std::initializer_list<style::BoxShadow> LIFTED_SHADOW = {{10, 15, -3, 0.12}, {4, 6, -4, 0.1}};
 
 }  // namespace
 
-RoleLabel::RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, sync::ColorRole role, QWidget* parent)
+RoleLabel::RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, style::ColorRole role, QWidget* parent)
     : base(text, parent)
     , m_role(role)
 {
-    setFont(sync::baseFont(pixelSize, weight));
+    setFont(style::baseFont(pixelSize, weight));
 }
 
 void RoleLabel::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(sync::paletteOf(this).color(m_role));
+    painter.setPen(style::paletteOf(this).color(m_role));
     painter.setFont(font());
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
     painter.drawText(contentsRect(), flags, text());
 }
 
-IconGlyph::IconGlyph(const QString& iconName, int size, sync::ColorRole role, QWidget* parent)
+IconGlyph::IconGlyph(const QString& iconName, int size, style::ColorRole role, QWidget* parent)
     : base(parent)
     , m_icon(iconName)
     , m_size(size)
@@ -48,20 +48,20 @@ QSize IconGlyph::sizeHint() const { return {m_size, m_size}; }
 void IconGlyph::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    m_icon.paint(painter, QRectF(rect()), sync::paletteOf(this).color(m_role));
+    m_icon.paint(painter, QRectF(rect()), style::paletteOf(this).color(m_role));
 }
 
 void paintElevation(QPainter& painter, const QRectF& box, qreal radius, Elevation elevation)
 {
     switch (elevation) {
     case Elevation::Small:
-        sync::paintBoxShadow(painter, box, radius, SMALL_SHADOW);
+        style::paintBoxShadow(painter, box, radius, SMALL_SHADOW);
         break;
     case Elevation::Medium:
-        sync::paintBoxShadow(painter, box, radius, MEDIUM_SHADOW);
+        style::paintBoxShadow(painter, box, radius, MEDIUM_SHADOW);
         break;
     case Elevation::Lifted:
-        sync::paintBoxShadow(painter, box, radius, LIFTED_SHADOW);
+        style::paintBoxShadow(painter, box, radius, LIFTED_SHADOW);
         break;
     }
 }

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QRectF>
 
-#include "sync/palette.h"
+#include "style/palette.h"
 #include "views/kit/icon.h"
 
 class QPainter;
@@ -18,14 +18,14 @@ class RoleLabel final : public QLabel {
 public:
     using base = QLabel;
 
-    RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, sync::ColorRole role,
+    RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, style::ColorRole role,
               QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    sync::ColorRole m_role;
+    style::ColorRole m_role;
 };
 
 // A line icon in a colour role, for decoration only.
@@ -35,7 +35,7 @@ class IconGlyph final : public QWidget {
 public:
     using base = QWidget;
 
-    IconGlyph(const QString& iconName, int size, sync::ColorRole role, QWidget* parent = nullptr);
+    IconGlyph(const QString& iconName, int size, style::ColorRole role, QWidget* parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -44,7 +44,7 @@ protected:
 private:
     Icon m_icon;
     int m_size;
-    sync::ColorRole m_role;
+    style::ColorRole m_role;
 };
 
 // How far a box stands off the page: cards rest on it, the editing panel floats a little, a card

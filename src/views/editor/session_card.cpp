@@ -9,8 +9,8 @@
 #include "core/json_text.h"
 #include "duration_field.h"
 #include "editor_parts.h"
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 #include "views/kit/icon_button.h"
 
 namespace budtick::views {
@@ -22,7 +22,7 @@ public:
         : QWidget(parent)
     {
         setFixedSize(BADGE_SIZE, BADGE_SIZE);
-        setFont(sync::baseFont(12, QFont::Medium));
+        setFont(style::baseFont(12, QFont::Medium));
     }
 
     void setNumber(int number)
@@ -34,13 +34,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* /*event*/) override
     {
-        const sync::Palette& palette = sync::paletteOf(this);
+        const style::Palette& palette = style::paletteOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette.color(sync::ColorRole::Border), 1));
+        painter.setPen(QPen(palette.color(style::ColorRole::Border), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        painter.setPen(palette.color(sync::ColorRole::MutedForeground));
+        painter.setPen(palette.color(style::ColorRole::MutedForeground));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
     }
@@ -51,7 +51,7 @@ private:
 
 namespace {
 
-constexpr qreal CARD_RADIUS = sync::radius::Large;
+constexpr qreal CARD_RADIUS = style::radius::Large;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ SessionCard::SessionCard(Form form, QWidget* parent)
     : base(parent)
     , m_form(form)
     , m_badge(new Badge(this))
-    , m_type(new RoleLabel(QString(), 14, QFont::Medium, sync::ColorRole::CardForeground, this))
+    , m_type(new RoleLabel(QString(), 14, QFont::Medium, style::ColorRole::CardForeground, this))
 {
     setObjectName(QStringLiteral("SessionCard"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -74,7 +74,7 @@ SessionCard::SessionCard(Form form, QWidget* parent)
     text->addWidget(m_type);
     auto* duration = new QHBoxLayout;
     duration->setSpacing(form == Form::Edit ? 6 : 4);
-    duration->addWidget(new IconGlyph(QStringLiteral("stopwatch"), 16, sync::ColorRole::MutedForeground, this), 0,
+    duration->addWidget(new IconGlyph(QStringLiteral("stopwatch"), 16, style::ColorRole::MutedForeground, this), 0,
                         Qt::AlignVCenter);
     if (form == Form::Edit) {
         m_field = new DurationField(this);
@@ -83,7 +83,7 @@ SessionCard::SessionCard(Form form, QWidget* parent)
             Q_EMIT durationEdited(QString::fromStdString(m_session.id), minutes);
         });
     } else {
-        m_minutes = new RoleLabel(QString(), 14, QFont::Normal, sync::ColorRole::MutedForeground, this);
+        m_minutes = new RoleLabel(QString(), 14, QFont::Normal, style::ColorRole::MutedForeground, this);
         duration->addWidget(m_minutes, 0, Qt::AlignVCenter);
     }
     duration->addStretch(1);
@@ -93,13 +93,13 @@ SessionCard::SessionCard(Form form, QWidget* parent)
     if (form == Form::Edit) {
         m_handle = new IconButton(QStringLiteral("grip-dots"), QString(), IconButton::Variant::Ghost, this);
         m_handle->setFixedSize(CONTROL_SIZE, CONTROL_SIZE);
-        m_handle->setIconRole(sync::ColorRole::MutedForeground);
+        m_handle->setIconRole(style::ColorRole::MutedForeground);
         m_handle->setCursor(Qt::OpenHandCursor);
         m_handle->installEventFilter(this);
         m_handle->setAccessibleDescription(QStringLiteral("Drag to reorder, or press Alt+Up or Alt+Down"));
         m_delete = new IconButton(QStringLiteral("rubbish-bin"), QString(), IconButton::Variant::Ghost, this);
         m_delete->setFixedSize(CONTROL_SIZE, CONTROL_SIZE);
-        m_delete->setIconRole(sync::ColorRole::Destructive);
+        m_delete->setIconRole(style::ColorRole::Destructive);
         m_delete->setIconKeptOnHover(true);
         auto* controls = new QHBoxLayout;
         controls->setSpacing(4);
@@ -150,12 +150,12 @@ QString SessionCard::durationText() const { return m_minutes ? minutesText(m_ses
 
 void SessionCard::paintEvent(QPaintEvent* /*event*/)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(
-        QPen(m_lifted ? palette.color(sync::ColorRole::Ring, 0.7) : palette.color(sync::ColorRole::Border), 1));
-    painter.setBrush(palette.color(sync::ColorRole::Card));
+        QPen(m_lifted ? palette.color(style::ColorRole::Ring, 0.7) : palette.color(style::ColorRole::Border), 1));
+    painter.setBrush(palette.color(style::ColorRole::Card));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CARD_RADIUS - 0.5, CARD_RADIUS - 0.5);
 }
 

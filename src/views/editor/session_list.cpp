@@ -6,7 +6,7 @@
 
 #include "editor_parts.h"
 #include "session_card.h"
-#include "sync/typography.h"
+#include "style/typography.h"
 #include "views/kit/window_width.h"
 
 namespace budtick::views {
@@ -16,7 +16,7 @@ SessionList::SessionList(QWidget* parent)
     , m_grid(new QGridLayout)
     , m_empty(
           new RoleLabel(QStringLiteral("Your session list is empty. Edit and add a focus or break session to begin."),
-                        14, QFont::Normal, sync::ColorRole::MutedForeground, this))
+                        14, QFont::Normal, style::ColorRole::MutedForeground, this))
 {
     setObjectName(QStringLiteral("SessionList"));
     auto* column = new QVBoxLayout(this);
@@ -74,7 +74,7 @@ void SessionList::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     for (const SessionCard* card : m_cards)
-        paintElevation(painter, QRectF(card->geometry()), sync::radius::Large, Elevation::Small);
+        paintElevation(painter, QRectF(card->geometry()), style::radius::Large, Elevation::Small);
 }
 
 }  // namespace budtick::views

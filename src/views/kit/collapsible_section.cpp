@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 namespace {
@@ -29,7 +29,7 @@ SectionHeader::SectionHeader(const QString& text, const QString& iconName, QWidg
     setCheckable(true);
     setText(text);
     setLabel(text);
-    setFont(sync::baseFont(FONT_SIZE, QFont::Medium));
+    setFont(style::baseFont(FONT_SIZE, QFont::Medium));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_turn->setObjectName(QStringLiteral("turn"));
@@ -65,12 +65,12 @@ QSize SectionHeader::sizeHint() const
 
 QSize SectionHeader::minimumSizeHint() const { return {ICON_SIZE + ICON_GAP + CHEVRON_SIZE, sizeHint().height()}; }
 
-qreal SectionHeader::outlineRadius() const { return sync::radius::Medium; }
+qreal SectionHeader::outlineRadius() const { return style::radius::Medium; }
 
 void SectionHeader::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     preparePainter(painter);
 
@@ -243,7 +243,7 @@ void CollapsibleSection::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(QRect(0, height() - DIVIDER, width(), DIVIDER),
-                     sync::paletteOf(this).color(sync::ColorRole::Border));
+                     style::paletteOf(this).color(style::ColorRole::Border));
 }
 
 }  // namespace budtick::views

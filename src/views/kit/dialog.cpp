@@ -13,15 +13,15 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "sync/shadow.h"
 #include "icon.h"
-#include "sync/typography.h"
+#include "style/shadow.h"
+#include "style/typography.h"
 #include "window_width.h"
 
 namespace budtick::views {
 namespace {
 
-constexpr qreal PANEL_RADIUS = sync::radius::Large;
+constexpr qreal PANEL_RADIUS = style::radius::Large;
 constexpr int DIALOG_HEADER_GAP = 8;
 
 // Fill and edge of the panel; its children are the dialog's parts.
@@ -36,11 +36,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* /*event*/) override
     {
-        const sync::Palette& palette = sync::paletteOf(this);
+        const style::Palette& palette = style::paletteOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette.color(sync::ColorRole::Border), 1));
-        painter.setBrush(palette.color(sync::ColorRole::Background));
+        painter.setPen(QPen(palette.color(style::ColorRole::Border), 1));
+        painter.setBrush(palette.color(style::ColorRole::Background));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), PANEL_RADIUS - 0.5, PANEL_RADIUS - 0.5);
     }
 };
@@ -84,12 +84,12 @@ void installAccessibleDialogs()
 
 }  // namespace
 
-ThemedLabel::ThemedLabel(const QString& text, qreal pixelSize, QFont::Weight weight, sync::ColorRole role,
+ThemedLabel::ThemedLabel(const QString& text, qreal pixelSize, QFont::Weight weight, style::ColorRole role,
                          QWidget* parent)
     : base(text, parent)
     , m_role(role)
 {
-    setFont(sync::baseFont(pixelSize, weight));
+    setFont(style::baseFont(pixelSize, weight));
     applyRole();
 }
 
@@ -99,7 +99,7 @@ void ThemedLabel::applyRole()
         return;
     m_applying = true;
     QPalette qt = palette();
-    qt.setColor(QPalette::WindowText, sync::paletteOf(this).color(m_role));
+    qt.setColor(QPalette::WindowText, style::paletteOf(this).color(m_role));
     setPalette(qt);
     m_applying = false;
 }
@@ -122,13 +122,13 @@ DialogCloseButton::DialogCloseButton(QWidget* parent)
 
 QSize DialogCloseButton::sizeHint() const { return {ICON_SIZE + 8, ICON_SIZE + 8}; }
 
-qreal DialogCloseButton::outlineRadius() const { return sync::radius::Small; }
+qreal DialogCloseButton::outlineRadius() const { return style::radius::Small; }
 
 void DialogCloseButton::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = sync::paletteOf(this).color(sync::ColorRole::Foreground, 0.7 + 0.3 * hoverProgress());
+    const QColor ink = style::paletteOf(this).color(style::ColorRole::Foreground, 0.7 + 0.3 * hoverProgress());
     static const Icon cross(QStringLiteral("x"));
     cross.paint(painter, QRectF((width() - ICON_SIZE) / 2.0, (height() - ICON_SIZE) / 2.0, ICON_SIZE, ICON_SIZE), ink);
 }
@@ -139,7 +139,7 @@ Dialog::Dialog(QWidget* window, const QString& title, const QString& description
     , m_window(window ? window->window() : nullptr)
     , m_panel(new DialogPanel(this))
     , m_title(new ThemedLabel(title, TITLE_SIZE, QFont::DemiBold))
-    , m_description(new ThemedLabel(description, DESCRIPTION_SIZE, QFont::Normal, sync::ColorRole::MutedForeground))
+    , m_description(new ThemedLabel(description, DESCRIPTION_SIZE, QFont::Normal, style::ColorRole::MutedForeground))
     , m_content(new QVBoxLayout)
     , m_buttonRow(new QWidget)
     , m_buttons(new QBoxLayout(QBoxLayout::LeftToRight, m_buttonRow))
@@ -346,7 +346,7 @@ void Dialog::paintEvent(QPaintEvent* /*event*/)
         painter.setOpacity(std::clamp(m_progress, 0.0, 1.0));
     }
     // A large, soft shadow under the panel.
-    sync::paintBoxShadow(painter, box, PANEL_RADIUS, {{10, 15, -3, 0.1}, {4, 6, -4, 0.1}});
+    style::paintBoxShadow(painter, box, PANEL_RADIUS, {{10, 15, -3, 0.1}, {4, 6, -4, 0.1}});
     if (!m_snapshot.isNull())
         painter.drawPixmap(box.topLeft(), m_snapshot);
 }

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "painted_button.h"
-#include "sync/palette.h"
+#include "style/palette.h"
 
 class QAbstractButton;
 class QBoxLayout;
@@ -23,7 +23,7 @@ public:
     using base = QLabel;
 
     ThemedLabel(const QString& text, qreal pixelSize, QFont::Weight weight = QFont::Normal,
-                sync::ColorRole role = sync::ColorRole::Foreground, QWidget* parent = nullptr);
+                style::ColorRole role = style::ColorRole::Foreground, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -31,7 +31,7 @@ protected:
 private:
     void applyRole();
 
-    sync::ColorRole m_role;
+    style::ColorRole m_role;
     bool m_applying = false;
 };
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "sync/palette.h"
+#include "style/palette.h"
 
 namespace budtick::views {
 
@@ -140,7 +140,7 @@ void FocusRing::paintEvent(QPaintEvent* /*event*/)
     band.setFillRule(Qt::OddEvenFill);
     band.addRoundedRect(outer, m_radius + gap + WIDTH, m_radius + gap + WIDTH);
     band.addRoundedRect(inner, m_radius + gap, m_radius + gap);
-    painter.fillPath(band, sync::paletteOf(this).color(sync::ColorRole::Ring, 0.5));
+    painter.fillPath(band, style::paletteOf(this).color(style::ColorRole::Ring, 0.5));
 }
 
 void FocusRing::changeEvent(QEvent* event)

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "sync/typography.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 
@@ -23,7 +23,7 @@ void IconButton::setIcon(const QString& iconName)
     update();
 }
 
-void IconButton::setIconRole(sync::ColorRole role, qreal opacity)
+void IconButton::setIconRole(style::ColorRole role, qreal opacity)
 {
     m_iconRole = role;
     m_iconOpacity = opacity;
@@ -44,21 +44,21 @@ QSize IconButton::sizeHint() const
 
 QSize IconButton::minimumSizeHint() const { return sizeHint(); }
 
-qreal IconButton::outlineRadius() const { return sync::radius::Medium; }
+qreal IconButton::outlineRadius() const { return style::radius::Medium; }
 
 void IconButton::paintEvent(QPaintEvent* /*event*/)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     preparePainter(painter);
 
     const qreal radius = outlineRadius();
-    const QColor accent = palette.color(sync::ColorRole::Accent);
+    const QColor accent = palette.color(style::ColorRole::Accent);
     if (m_variant == Variant::Outline) {
         // A 1 px edge drawn on the half pixel stays sharp.
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor fill = blend(palette.color(sync::ColorRole::Background), accent, hoverProgress());
-        const QColor edge = palette.color(isFocusVisible() ? sync::ColorRole::Ring : sync::ColorRole::Border);
+        const QColor fill = blend(palette.color(style::ColorRole::Background), accent, hoverProgress());
+        const QColor edge = palette.color(isFocusVisible() ? style::ColorRole::Ring : style::ColorRole::Border);
         painter.setPen(QPen(edge, 1));
         painter.setBrush(fill);
         painter.drawRoundedRect(box, radius - 0.5, radius - 0.5);
@@ -72,7 +72,7 @@ void IconButton::paintEvent(QPaintEvent* /*event*/)
 
     const QColor rest = palette.color(m_iconRole, m_iconOpacity);
     const QColor color =
-        m_iconKeptOnHover ? rest : blend(rest, palette.color(sync::ColorRole::AccentForeground), hoverProgress());
+        m_iconKeptOnHover ? rest : blend(rest, palette.color(style::ColorRole::AccentForeground), hoverProgress());
     const QRectF target((width() - ICON_SIZE) / 2, (height() - ICON_SIZE) / 2, ICON_SIZE, ICON_SIZE);
     m_icon.paint(painter, target, color);
 }

@@ -2,7 +2,7 @@
 
 #include "icon.h"
 #include "painted_button.h"
-#include "sync/palette.h"
+#include "style/palette.h"
 
 namespace budtick::views {
 
@@ -31,8 +31,8 @@ public:
 
     // The icon's colour at rest (default --muted-foreground, opaque); under the pointer it turns
     // to --accent-foreground.
-    void setIconRole(sync::ColorRole role, qreal opacity = 1.0);
-    [[nodiscard]] sync::ColorRole iconRole() const { return m_iconRole; }
+    void setIconRole(style::ColorRole role, qreal opacity = 1.0);
+    [[nodiscard]] style::ColorRole iconRole() const { return m_iconRole; }
     [[nodiscard]] qreal iconOpacity() const { return m_iconOpacity; }
     // Keeps the rest colour under the pointer too (a destructive icon stays red).
     void setIconKeptOnHover(bool kept);
@@ -48,7 +48,7 @@ protected:
 private:
     Icon m_icon;
     Variant m_variant;
-    sync::ColorRole m_iconRole = sync::ColorRole::MutedForeground;
+    style::ColorRole m_iconRole = style::ColorRole::MutedForeground;
     qreal m_iconOpacity = 1.0;
     bool m_iconKeptOnHover = false;
 };

@@ -12,14 +12,14 @@
 #include <QPainterPath>
 #include <QtMath>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 namespace {
 
 constexpr const char* TOOLTIP_PROPERTY = "budtickInstantTooltip";
-constexpr qreal RADIUS = sync::radius::Small;
+constexpr qreal RADIUS = style::radius::Small;
 
 // One filter serves every control that has a tooltip; the text rides on the control itself.
 class TooltipTrigger final : public QObject {
@@ -144,7 +144,7 @@ InstantTooltip::InstantTooltip(QWidget* window)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setFont(sync::baseFont(FONT_SIZE));
+    setFont(style::baseFont(FONT_SIZE));
     hide();
     window->installEventFilter(this);
 }
@@ -210,7 +210,7 @@ bool InstantTooltip::eventFilter(QObject* watched, QEvent* event)
 
 void InstantTooltip::paintEvent(QPaintEvent* /*event*/)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -229,9 +229,9 @@ void InstantTooltip::paintEvent(QPaintEvent* /*event*/)
     arrow.quadTo(m_arrowX, tip, m_arrowX + std::abs(blunt), tip + blunt);
     arrow.lineTo(m_arrowX + half, root);
     arrow.closeSubpath();
-    painter.fillPath(shape.united(arrow), palette.color(sync::ColorRole::Foreground));
+    painter.fillPath(shape.united(arrow), palette.color(style::ColorRole::Foreground));
 
-    painter.setPen(palette.color(sync::ColorRole::Background));
+    painter.setPen(palette.color(style::ColorRole::Background));
     painter.setFont(font());
     painter.drawText(label, Qt::AlignCenter, m_text);
 }

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "sync/palette.h"
+#include "style/palette.h"
 
 namespace budtick::views {
 
@@ -38,13 +38,13 @@ void ScrollBar::paintEvent(QPaintEvent* /*event*/)
 {
     if (maximum() <= minimum())
         return;
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const bool active = m_hovered || isSliderDown();
-    painter.setBrush(active ? palette.color(sync::ColorRole::MutedForeground, 0.6)
-                            : palette.color(sync::ColorRole::Border));
+    painter.setBrush(active ? palette.color(style::ColorRole::MutedForeground, 0.6)
+                            : palette.color(style::ColorRole::Border));
     const QRectF thumb = thumbRect();
     const qreal radius = thumb.width() / 2;
     painter.drawRoundedRect(thumb, radius, radius);

@@ -9,7 +9,7 @@
 #include <QRadialGradient>
 #include <QWheelEvent>
 
-#include "sync/palette.h"
+#include "style/palette.h"
 
 namespace budtick::views {
 namespace {
@@ -81,8 +81,8 @@ int Slider::valueAt(qreal x) const
 
 void Slider::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())

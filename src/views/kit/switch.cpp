@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "sync/palette.h"
+#include "style/palette.h"
 
 namespace budtick::views {
 
@@ -53,7 +53,7 @@ void Switch::focusVisibleChanged() { update(); }
 
 void Switch::paintEvent(QPaintEvent* /*event*/)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     preparePainter(painter);
 
@@ -61,11 +61,12 @@ void Switch::paintEvent(QPaintEvent* /*event*/)
     const QRectF track((width() - trackWidth) / 2.0, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
     const qreal radius = trackHeight / 2.0;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(blend(palette.color(sync::ColorRole::Input), palette.color(sync::ColorRole::Primary), m_position));
+    painter.setBrush(
+        blend(palette.color(style::ColorRole::Input), palette.color(style::ColorRole::Primary), m_position));
     painter.drawRoundedRect(track, radius, radius);
     if (isFocusVisible()) {
         // The focused track takes a --ring edge, inside the ring band around it.
-        painter.setPen(QPen(palette.color(sync::ColorRole::Ring), 1));
+        painter.setPen(QPen(palette.color(style::ColorRole::Ring), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     }
@@ -74,7 +75,7 @@ void Switch::paintEvent(QPaintEvent* /*event*/)
     const qreal travel = trackWidth - thumbSize - 2 * inset;
     const QRectF thumb(track.left() + inset + travel * m_position, track.top() + inset, thumbSize, thumbSize);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.color(sync::ColorRole::Background));
+    painter.setBrush(palette.color(style::ColorRole::Background));
     painter.drawEllipse(thumb);
 }
 

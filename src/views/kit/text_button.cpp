@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QtMath>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 
@@ -15,7 +15,7 @@ TextButton::TextButton(const QString& text, Variant variant, QWidget* parent)
     : base(parent)
     , m_variant(variant)
 {
-    setFont(sync::baseFont(FONT_SIZE, QFont::Medium));
+    setFont(style::baseFont(FONT_SIZE, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(text);
 }
@@ -85,7 +85,7 @@ QSize TextButton::sizeHint() const
 
 QSize TextButton::minimumSizeHint() const { return sizeHint(); }
 
-qreal TextButton::outlineRadius() const { return sync::radius::Medium; }
+qreal TextButton::outlineRadius() const { return style::radius::Medium; }
 
 bool TextButton::isFocusRingGapped() const
 {
@@ -94,8 +94,8 @@ bool TextButton::isFocusRingGapped() const
 
 void TextButton::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     preparePainter(painter);
 

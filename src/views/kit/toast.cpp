@@ -11,8 +11,8 @@
 #include <QVariantAnimation>
 #include <QtMath>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 namespace {
@@ -41,7 +41,7 @@ QRectF scaledAboutCentre(const QRectF& rect, qreal scale)
     return {rect.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
-QFont toastFont() { return sync::baseFont(Toast::FONT_SIZE, QFont::Medium); }
+QFont toastFont() { return style::baseFont(Toast::FONT_SIZE, QFont::Medium); }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ ToastActionButton::ToastActionButton(const QString& label, QWidget* parent)
 {
     setText(label);
     setLabel(label);
-    setFont(sync::baseFont(FONT_SIZE, QFont::Medium));
+    setFont(style::baseFont(FONT_SIZE, QFont::Medium));
     resize(sizeHint());
 }
 
@@ -88,15 +88,15 @@ QSize ToastActionButton::sizeHint() const
 
 void ToastActionButton::paintEvent(QPaintEvent* /*event*/)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_opacity * (isEnabled() ? 1.0 : DISABLED_OPACITY));
     painter.setPen(Qt::NoPen);
     const qreal fill = 1.0 - (1.0 - ACTION_HOVER_OPACITY) * hoverProgress();
-    painter.setBrush(palette.color(sync::ColorRole::PopoverForeground, fill));
+    painter.setBrush(palette.color(style::ColorRole::PopoverForeground, fill));
     painter.drawRoundedRect(QRectF(rect()), RADIUS, RADIUS);
-    painter.setPen(palette.color(sync::ColorRole::Popover));
+    painter.setPen(palette.color(style::ColorRole::Popover));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -290,7 +290,7 @@ void Toast::paintShadow(QPainter& painter, const QRectF& card) const
 {
     // Rings of faint black that grow outwards add up to a soft edge.
     const qreal layerAlpha = 1.0 - std::pow(1.0 - SHADOW_ALPHA, 1.0 / SHADOW_BLUR);
-    const qreal radius = sync::radius::Large;
+    const qreal radius = style::radius::Large;
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(layerAlpha)));
     for (int grow = SHADOW_BLUR; grow >= 1; --grow) {
@@ -303,7 +303,7 @@ void Toast::paintShadow(QPainter& painter, const QRectF& card) const
 
 void Toast::paintEvent(QPaintEvent* /*event*/)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -321,22 +321,22 @@ void Toast::paintEvent(QPaintEvent* /*event*/)
     QPainterPath outside;
     outside.addRect(card.adjusted(-reach, -reach, reach, reach + SHADOW_OFFSET_Y));
     QPainterPath cardShape;
-    cardShape.addRoundedRect(card, sync::radius::Large, sync::radius::Large);
+    cardShape.addRoundedRect(card, style::radius::Large, style::radius::Large);
     painter.save();
     painter.setClipPath(outside.subtracted(cardShape));
     paintShadow(painter, card);
     painter.restore();
 
-    painter.setPen(QPen(palette.color(sync::ColorRole::Border), 1));
-    painter.setBrush(palette.color(sync::ColorRole::Popover));
-    const qreal radius = sync::radius::Large - 0.5;
+    painter.setPen(QPen(palette.color(style::ColorRole::Border), 1));
+    painter.setBrush(palette.color(style::ColorRole::Popover));
+    const qreal radius = style::radius::Large - 0.5;
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
     const qreal contentOpacity = m_current.opacity * m_current.contentOpacity;
     if (contentOpacity <= 0.001)
         return;
     painter.setOpacity(contentOpacity);
-    const QColor ink = palette.color(sync::ColorRole::PopoverForeground);
+    const QColor ink = palette.color(style::ColorRole::PopoverForeground);
     if (!m_icon.name().isEmpty()) {
         const QRectF iconRect(card.left() + PADDING, std::round(card.center().y() - ICON_SIZE / 2.0), ICON_SIZE,
                               ICON_SIZE);

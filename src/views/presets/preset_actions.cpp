@@ -18,7 +18,7 @@ PresetActions::PresetActions(const ViewContext& context, QWidget* parent)
 {
     setObjectName("PresetActions");
     m_edit->setObjectName(QStringLiteral("editPreset"));
-    m_edit->setIconRole(sync::ColorRole::Foreground);
+    m_edit->setIconRole(style::ColorRole::Foreground);
     m_delete->setObjectName(QStringLiteral("deletePreset"));
 
     auto* row = new QHBoxLayout(this);

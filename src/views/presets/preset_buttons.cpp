@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 #include "views/kit/icon.h"
 
 namespace budtick::views {
@@ -21,12 +21,12 @@ QSize BinButton::sizeHint() const { return {SIZE, SIZE}; }
 
 QSize BinButton::minimumSizeHint() const { return sizeHint(); }
 
-qreal BinButton::outlineRadius() const { return sync::radius::Medium; }
+qreal BinButton::outlineRadius() const { return style::radius::Medium; }
 
 void BinButton::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     preparePainter(painter);
 
@@ -81,8 +81,8 @@ QSize RoundCheckBox::minimumSizeHint() const { return sizeHint(); }
 
 void RoundCheckBox::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     preparePainter(painter);
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

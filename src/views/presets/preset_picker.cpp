@@ -15,8 +15,8 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 #include "views/kit/focus_ring.h"
 #include "views/kit/icon.h"
 #include "views/kit/window_width.h"
@@ -24,9 +24,9 @@
 namespace budtick::views {
 namespace {
 
-constexpr qreal CONTROL_RADIUS = sync::radius::Medium;
-constexpr qreal ITEM_RADIUS = sync::radius::Small;
-constexpr qreal POPUP_RADIUS = sync::radius::Medium;
+constexpr qreal CONTROL_RADIUS = style::radius::Medium;
+constexpr qreal ITEM_RADIUS = style::radius::Small;
+constexpr qreal POPUP_RADIUS = style::radius::Medium;
 constexpr int ENTRY_HEIGHT = 32;
 constexpr int GROUP_HEIGHT = 28;
 constexpr int ITEM_PADDING_X = 8;
@@ -49,7 +49,7 @@ public:
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& index) const override
     {
         const bool group = isGroupLabel(index);
-        const QFont font = sync::baseFont(group ? GROUP_FONT_SIZE : PresetPicker::FONT_SIZE);
+        const QFont font = style::baseFont(group ? GROUP_FONT_SIZE : PresetPicker::FONT_SIZE);
         const qreal text = QFontMetricsF(font).horizontalAdvance(index.data(Qt::DisplayRole).toString());
         const int width = static_cast<int>(std::ceil(text)) + 3 * ITEM_PADDING_X + CHECK_SIZE;
         return {width, group ? GROUP_HEIGHT : ENTRY_HEIGHT};
@@ -57,14 +57,14 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        using sync::ColorRole;
-        const sync::Palette& palette = sync::paletteOf(m_paletteSource);
+        using style::ColorRole;
+        const style::Palette& palette = style::paletteOf(m_paletteSource);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF box(option.rect);
         const QString label = index.data(Qt::DisplayRole).toString();
         if (isGroupLabel(index)) {
-            painter->setFont(sync::baseFont(GROUP_FONT_SIZE));
+            painter->setFont(style::baseFont(GROUP_FONT_SIZE));
             painter->setPen(palette.color(ColorRole::MutedForeground));
             painter->drawText(box.adjusted(ITEM_PADDING_X, 0, -ITEM_PADDING_X, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               label);
@@ -78,7 +78,7 @@ public:
             painter->drawRoundedRect(box, ITEM_RADIUS, ITEM_RADIUS);
         }
         const QColor ink = palette.color(highlighted ? ColorRole::AccentForeground : ColorRole::PopoverForeground);
-        const QFont font = sync::baseFont(PresetPicker::FONT_SIZE);
+        const QFont font = style::baseFont(PresetPicker::FONT_SIZE);
         painter->setFont(font);
         painter->setPen(ink);
         const QRectF textBox = box.adjusted(ITEM_PADDING_X, 0, -(2 * ITEM_PADDING_X + CHECK_SIZE), 0);
@@ -293,7 +293,7 @@ PresetPicker::PresetPicker(QWidget* parent)
 {
     setObjectName(QStringLiteral("PresetPicker"));
     setAccessibleName(tr("Preset"));
-    setFont(sync::baseFont(FONT_SIZE));
+    setFont(style::baseFont(FONT_SIZE));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -443,8 +443,8 @@ QSize PresetPicker::minimumSizeHint() const { return {PADDING_X * 3 + CHEVRON_SI
 
 void PresetPicker::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool focused = m_ring && m_ring->isActive();
@@ -524,11 +524,11 @@ bool PresetPicker::eventFilter(QObject* watched, QEvent* event)
     if (watched == popup && popup != window()) {
         if (event->type() == QEvent::Paint) {
             // The list's box: --popover with a 1 px --border edge.
-            const sync::Palette& palette = sync::paletteOf(this);
+            const style::Palette& palette = style::paletteOf(this);
             QPainter painter(popup);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillRect(popup->rect(), palette.color(sync::ColorRole::Popover));
-            painter.setPen(QPen(palette.color(sync::ColorRole::Border), 1));
+            painter.fillRect(popup->rect(), palette.color(style::ColorRole::Popover));
+            painter.setPen(QPen(palette.color(style::ColorRole::Border), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(popup->rect()).adjusted(0.5, 0.5, -0.5, -0.5), POPUP_RADIUS - 0.5,
                                     POPUP_RADIUS - 0.5);

@@ -31,7 +31,7 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     , m_name(new TextField(tr("Preset name...")))
     , m_create(new TextButton(tr("New preset"), TextButton::Variant::Outline))
     , m_maximum(new ThemedLabel(tr("Maximum number of custom presets reached (3). Remove one to create a new preset."),
-                                12, QFont::Normal, sync::ColorRole::MutedForeground))
+                                12, QFont::Normal, style::ColorRole::MutedForeground))
     , m_list(new QWidget)
     , m_rows(new QVBoxLayout(m_list))
     , m_save(new TextButton(tr("Save"), TextButton::Variant::Primary))
@@ -62,7 +62,7 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     auto* listColumn = new QVBoxLayout;
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(8);
-    listColumn->addWidget(new ThemedLabel(tr("Your Presets"), 14, QFont::Normal, sync::ColorRole::MutedForeground));
+    listColumn->addWidget(new ThemedLabel(tr("Your Presets"), 14, QFont::Normal, style::ColorRole::MutedForeground));
     listColumn->addWidget(m_list);
     contentLayout()->addLayout(listColumn);
 
@@ -132,7 +132,7 @@ void SaveAsPresetDialog::rebuildList()
 
     if (presets.empty()) {
         auto* empty = new ThemedLabel(tr("You haven't created a preset yet."), 14, QFont::Normal,
-                                      sync::ColorRole::MutedForeground);
+                                      style::ColorRole::MutedForeground);
         empty->setObjectName(QStringLiteral("noPresets"));
         empty->setAlignment(Qt::AlignCenter);
         m_rows->addWidget(empty);

@@ -8,22 +8,22 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 #include "views/kit/focus_ring.h"
 
 namespace budtick::views {
 namespace {
 
-constexpr qreal FIELD_RADIUS = sync::radius::Medium;
+constexpr qreal FIELD_RADIUS = style::radius::Medium;
 
 // The field's box: --input edge, or --ring while it has focus.
 void paintFieldBox(QWidget* widget, bool focused)
 {
-    const sync::Palette& palette = sync::paletteOf(widget);
+    const style::Palette& palette = style::paletteOf(widget);
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.color(focused ? sync::ColorRole::Ring : sync::ColorRole::Input), 1));
+    painter.setPen(QPen(palette.color(focused ? style::ColorRole::Ring : style::ColorRole::Input), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), FIELD_RADIUS - 0.5,
                             FIELD_RADIUS - 0.5);
@@ -32,13 +32,13 @@ void paintFieldBox(QWidget* widget, bool focused)
 // Text in --foreground over no fill of its own (the box paints the edge), placeholder muted.
 void applyTextColors(QWidget* widget, const QWidget* paletteSource)
 {
-    const sync::Palette& palette = sync::paletteOf(paletteSource);
+    const style::Palette& palette = style::paletteOf(paletteSource);
     QPalette qt = widget->palette();
     qt.setColor(QPalette::Base, Qt::transparent);
-    qt.setColor(QPalette::Text, palette.color(sync::ColorRole::Foreground));
-    qt.setColor(QPalette::PlaceholderText, palette.color(sync::ColorRole::MutedForeground));
-    qt.setColor(QPalette::Highlight, palette.color(sync::ColorRole::Primary, 0.3));
-    qt.setColor(QPalette::HighlightedText, palette.color(sync::ColorRole::Foreground));
+    qt.setColor(QPalette::Text, palette.color(style::ColorRole::Foreground));
+    qt.setColor(QPalette::PlaceholderText, palette.color(style::ColorRole::MutedForeground));
+    qt.setColor(QPalette::Highlight, palette.color(style::ColorRole::Primary, 0.3));
+    qt.setColor(QPalette::HighlightedText, palette.color(style::ColorRole::Foreground));
     widget->setPalette(qt);
 }
 
@@ -47,7 +47,7 @@ void applyTextColors(QWidget* widget, const QWidget* paletteSource)
 TextField::TextField(const QString& placeholder, QWidget* parent)
     : base(parent)
 {
-    setFont(sync::baseFont(FONT_SIZE));
+    setFont(style::baseFont(FONT_SIZE));
     setPlaceholderText(placeholder);
     setFrame(false);
     setTextMargins(PADDING_X - 2, 0, PADDING_X - 2, 0);
@@ -95,7 +95,7 @@ TextArea::TextArea(const QString& placeholder, QWidget* parent)
     : base(parent)
     , m_editor(new QTextEdit(this))
 {
-    m_editor->setFont(sync::baseFont(TextField::FONT_SIZE));
+    m_editor->setFont(style::baseFont(TextField::FONT_SIZE));
     m_editor->setPlaceholderText(placeholder);
     m_editor->setAccessibleName(placeholder);
     m_editor->setFrameShape(QFrame::NoFrame);

@@ -3,8 +3,8 @@
 #include <QPainter>
 
 #include "core/settings_store.h"
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 #include "views/kit/flow_layout.h"
 #include "views/kit/instant_tooltip.h"
 
@@ -42,7 +42,7 @@ QSize PlantCard::sizeHint() const { return {SIZE, SIZE}; }
 
 QSize PlantCard::minimumSizeHint() const { return sizeHint(); }
 
-qreal PlantCard::outlineRadius() const { return sync::radius::Large; }
+qreal PlantCard::outlineRadius() const { return style::radius::Large; }
 
 void PlantCard::showEvent(QShowEvent* event)
 {
@@ -56,8 +56,8 @@ void PlantCard::showEvent(QShowEvent* event)
 
 void PlantCard::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

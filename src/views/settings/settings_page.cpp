@@ -8,9 +8,9 @@
 
 #include "alarm_picker.h"
 #include "core/stores.h"
-#include "sync/shadow.h"
 #include "plant_picker.h"
-#include "sync/typography.h"
+#include "style/shadow.h"
+#include "style/typography.h"
 #include "theme_picker.h"
 #include "update_banner.h"
 #include "views/editor/session_editor.h"
@@ -20,7 +20,7 @@
 namespace budtick::views {
 namespace {
 
-constexpr std::initializer_list<sync::BoxShadow> BANNER_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
+constexpr std::initializer_list<style::BoxShadow> BANNER_SHADOW = {{1, 3, 0, 0.1}, {1, 2, -1, 0.1}};
 constexpr int THEME_TO_PLANT_GAP = 24;
 constexpr int THEME_SIDE_PADDING = 4;
 constexpr int VOLUME_TO_ALARM_GAP = 16;
@@ -58,7 +58,7 @@ SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
     session->setSpacing(HEADING_GAP);
     auto* heading = new QLabel(QStringLiteral("Session"), this);
     heading->setObjectName(QStringLiteral("sessionHeading"));
-    heading->setFont(sync::baseFont(14, QFont::Medium));
+    heading->setFont(style::baseFont(14, QFont::Medium));
     session->addWidget(heading);
     session->addWidget(new SessionEditor(m_context, this));
     m_column->addLayout(session);
@@ -111,7 +111,7 @@ void SettingsPage::paintEvent(QPaintEvent* /*event*/)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    sync::paintBoxShadow(painter, QRectF(m_banner->geometry()), UpdateBanner::radius(), BANNER_SHADOW);
+    style::paintBoxShadow(painter, QRectF(m_banner->geometry()), UpdateBanner::radius(), BANNER_SHADOW);
 }
 
 }  // namespace budtick::views

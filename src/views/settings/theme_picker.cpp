@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "core/usage_events.h"
-#include "sync/oklch.h"
-#include "sync/palette.h"
-#include "sync/theme.h"
-#include "sync/typography.h"
+#include "style/oklch.h"
+#include "style/palette.h"
+#include "style/theme.h"
+#include "style/typography.h"
 #include "views/kit/flow_layout.h"
 #include "views/kit/instant_tooltip.h"
 #include "views/kit/switch.h"
@@ -18,9 +18,9 @@
 namespace budtick::views {
 namespace {
 
-QColor toColor(const sync::Oklch& colour)
+QColor toColor(const style::Oklch& colour)
 {
-    const sync::Srgb rgb = sync::oklchToSrgb(colour);
+    const style::Srgb rgb = style::oklchToSrgb(colour);
     return QColor::fromRgbF(static_cast<float>(rgb.r), static_cast<float>(rgb.g), static_cast<float>(rgb.b),
                             static_cast<float>(rgb.alpha));
 }
@@ -29,7 +29,7 @@ QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), s
 
 }  // namespace
 
-ThemeSwatch::ThemeSwatch(const sync::ThemeDefinition& theme, QWidget* parent)
+ThemeSwatch::ThemeSwatch(const style::ThemeDefinition& theme, QWidget* parent)
     : base(parent)
     , m_theme(theme)
 {
@@ -60,8 +60,8 @@ QSize ThemeSwatch::minimumSizeHint() const { return sizeHint(); }
 
 void ThemeSwatch::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -85,7 +85,7 @@ void ThemeSwatch::paintEvent(QPaintEvent* /*event*/)
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-ThemePicker::ThemePicker(sync::ThemeProvider& theme, core::UsageEvents& events, QWidget* parent)
+ThemePicker::ThemePicker(style::ThemeProvider& theme, core::UsageEvents& events, QWidget* parent)
     : base(parent)
     , m_theme(theme)
     , m_events(events)
@@ -101,7 +101,7 @@ ThemePicker::ThemePicker(sync::ThemeProvider& theme, core::UsageEvents& events, 
     modeRow->setSpacing(MODE_GAP);
     modeRow->addWidget(m_switch, 0, Qt::AlignVCenter);
     m_label->setObjectName(QStringLiteral("modeLabel"));
-    m_label->setFont(sync::baseFont(14, QFont::Medium));
+    m_label->setFont(style::baseFont(14, QFont::Medium));
     // Only the switch toggles; a click on its label goes nowhere.
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     modeRow->addWidget(m_label, 0, Qt::AlignVCenter);
@@ -110,7 +110,7 @@ ThemePicker::ThemePicker(sync::ThemeProvider& theme, core::UsageEvents& events, 
 
     // The swatches stand SWATCH_GAP apart as circles; their widgets include the ring's room.
     auto* swatchRow = new FlowLayout(nullptr, SWATCH_GAP - 2 * ThemeSwatch::RING);
-    for (const sync::ThemeDefinition& definition : sync::THEMES) {
+    for (const style::ThemeDefinition& definition : style::THEMES) {
         auto* swatch = new ThemeSwatch(definition, this);
         connect(swatch, &QAbstractButton::clicked, this,
                 [this, key = std::string(definition.key)] { m_theme.updateTheme(key); });
@@ -128,7 +128,7 @@ ThemePicker::~ThemePicker() = default;
 
 void ThemePicker::toggleMode()
 {
-    const std::string mode(m_theme.mode() == sync::DARK_MODE ? sync::LIGHT_MODE : sync::DARK_MODE);
+    const std::string mode(m_theme.mode() == style::DARK_MODE ? style::LIGHT_MODE : style::DARK_MODE);
     m_theme.setMode(mode);
     m_events.capture("themeMode-changed", nlohmann::ordered_json{{"newMode", mode}});
     // The provider publishes only once it has started; the switch shows the mode either way.
@@ -137,7 +137,7 @@ void ThemePicker::toggleMode()
 
 void ThemePicker::refresh()
 {
-    const bool dark = m_theme.mode() == sync::DARK_MODE;
+    const bool dark = m_theme.mode() == style::DARK_MODE;
     m_switch->setChecked(dark);
     m_label->setText(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
     for (ThemeSwatch* swatch : m_swatches)

@@ -14,10 +14,10 @@ class QLabel;
 namespace budtick::core {
 class UsageEvents;
 }
-namespace budtick::sync {
+namespace budtick::style {
 class ThemeProvider;
 struct ThemeDefinition;
-}  // namespace budtick::sync
+}  // namespace budtick::style
 
 namespace budtick::views {
 
@@ -36,10 +36,10 @@ public:
     static constexpr int RING = 2;
     static constexpr int SIZE = CIRCLE + 2 * RING;
 
-    ThemeSwatch(const sync::ThemeDefinition& theme, QWidget* parent = nullptr);
+    ThemeSwatch(const style::ThemeDefinition& theme, QWidget* parent = nullptr);
 
     void setState(bool dark, bool current);
-    [[nodiscard]] const sync::ThemeDefinition& theme() const { return m_theme; }
+    [[nodiscard]] const style::ThemeDefinition& theme() const { return m_theme; }
     [[nodiscard]] bool isCurrent() const { return m_current; }
     // The two colours the circle shows for the current mode.
     [[nodiscard]] QColor backgroundColor() const;
@@ -55,7 +55,7 @@ protected:
     [[nodiscard]] bool isFocusRingGapped() const override { return true; }
 
 private:
-    const sync::ThemeDefinition& m_theme;
+    const style::ThemeDefinition& m_theme;
     bool m_dark = false;
     bool m_current = false;
 };
@@ -72,7 +72,7 @@ public:
     static constexpr int MODE_GAP = 8;
     static constexpr int SWATCH_GAP = 16;
 
-    ThemePicker(sync::ThemeProvider& theme, core::UsageEvents& events, QWidget* parent = nullptr);
+    ThemePicker(style::ThemeProvider& theme, core::UsageEvents& events, QWidget* parent = nullptr);
     ~ThemePicker() override;
 
     [[nodiscard]] Switch* modeSwitch() const { return m_switch; }
@@ -85,7 +85,7 @@ public:
 private:
     void toggleMode();
 
-    sync::ThemeProvider& m_theme;
+    style::ThemeProvider& m_theme;
     core::UsageEvents& m_events;
     Switch* m_switch;
     QLabel* m_label;

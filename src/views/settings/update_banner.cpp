@@ -6,8 +6,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 
@@ -16,7 +16,7 @@ UpdateLink::UpdateLink(const QString& text, QWidget* parent)
 {
     setText(text);
     setLabel(text);
-    setFont(sync::baseFont(FONT_SIZE));
+    setFont(style::baseFont(FONT_SIZE));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -31,14 +31,14 @@ QSize UpdateLink::sizeHint() const
 
 QSize UpdateLink::minimumSizeHint() const { return sizeHint(); }
 
-qreal UpdateLink::outlineRadius() const { return sync::radius::ExtraSmall; }
+qreal UpdateLink::outlineRadius() const { return style::radius::ExtraSmall; }
 
 void UpdateLink::paintEvent(QPaintEvent* /*event*/)
 {
-    const sync::Palette& palette = sync::paletteOf(this);
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setOpacity(1.0 - 0.2 * hoverProgress());
-    const QColor ink = palette.color(sync::ColorRole::CardForeground);
+    const QColor ink = palette.color(style::ColorRole::CardForeground);
     const QFontMetricsF metrics(font());
     // The text sits as it would in a 20 px line; the underline hangs 4 px below its baseline.
     const qreal baseline = std::round((height() - metrics.height()) / 2.0 + metrics.ascent());
@@ -55,7 +55,7 @@ UpdateBanner::UpdateBanner(QWidget* parent)
     , m_button(new UpdateLink(QStringLiteral("Update now"), this))
 {
     setObjectName("UpdateBanner");
-    setFont(sync::baseFont(FONT_SIZE));
+    setFont(style::baseFont(FONT_SIZE));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(message());
     auto* row = new QHBoxLayout(this);
@@ -68,7 +68,7 @@ UpdateBanner::UpdateBanner(QWidget* parent)
 
 QString UpdateBanner::message() const { return QStringLiteral("A new update is available"); }
 
-qreal UpdateBanner::radius() { return sync::radius::Large; }
+qreal UpdateBanner::radius() { return style::radius::Large; }
 
 void UpdateBanner::setUpdate(bool available, std::function<void()> download)
 {
@@ -99,8 +99,8 @@ QSize UpdateBanner::minimumSizeHint() const
 
 void UpdateBanner::paintEvent(QPaintEvent* /*event*/)
 {
-    using sync::ColorRole;
-    const sync::Palette& palette = sync::paletteOf(this);
+    using style::ColorRole;
+    const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

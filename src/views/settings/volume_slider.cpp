@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "core/settings_store.h"
-#include "sync/palette.h"
+#include "style/palette.h"
 #include "views/kit/icon.h"
 #include "views/kit/slider.h"
 
@@ -27,7 +27,7 @@ protected:
     void paintEvent(QPaintEvent* /*event*/) override
     {
         QPainter painter(this);
-        m_icon.paint(painter, QRectF(rect()), sync::paletteOf(this).color(sync::ColorRole::MutedForeground));
+        m_icon.paint(painter, QRectF(rect()), style::paletteOf(this).color(style::ColorRole::MutedForeground));
     }
 
 private:

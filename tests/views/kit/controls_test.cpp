@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_test_support.h"
-#include "sync/palette.h"
+#include "style/palette.h"
 #include "views/kit/focus_ring.h"
 #include "views/kit/icon_button.h"
 #include "views/kit/primary_button.h"
@@ -106,14 +106,14 @@ TEST(control_test, focus_from_a_click_shows_no_ring)
 TEST(control_test, icon_buttons_swap_their_icon_and_draw_it_in_their_role)
 {
     QWidget window;
-    sync::applyPalette(&window, "default");
+    style::applyPalette(&window, "default");
     auto* button =
         new IconButton(QStringLiteral("volume"), QStringLiteral("Mute"), IconButton::Variant::Ghost, &window);
-    button->setIconRole(sync::ColorRole::Primary);
+    button->setIconRole(style::ColorRole::Primary);
     button->setIcon(QStringLiteral("volume-off"));
     EXPECT_EQ(button->iconName(), QStringLiteral("volume-off"));
 
-    const QColor primary = sync::paletteOf(button).color(sync::ColorRole::Primary);
+    const QColor primary = style::paletteOf(button).color(style::ColorRole::Primary);
     const QImage image = button->grab().toImage();
     int inPrimary = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -135,25 +135,25 @@ TEST(control_test, switch_shows_its_state_in_the_track_and_slides_the_thumb)
     for (const char* paletteName : {"default", "default-dark"}) {
         SCOPED_TRACE(paletteName);
         QWidget window;
-        sync::applyPalette(&window, paletteName);
+        style::applyPalette(&window, paletteName);
         auto* control = new Switch(QStringLiteral("Auto-play next session"), &window);
         ASSERT_TRUE(showActive(window));
-        const sync::Palette& palette = sync::paletteOf(control);
+        const style::Palette& palette = style::paletteOf(control);
 
         EXPECT_FALSE(control->isChecked());
-        EXPECT_EQ(trackColour(*control).rgb(), palette.color(sync::ColorRole::Input).rgb());
+        EXPECT_EQ(trackColour(*control).rgb(), palette.color(style::ColorRole::Input).rgb());
 
         int toggles = 0;
         QObject::connect(control, &QAbstractButton::toggled, &window, [&toggles] { ++toggles; });
         control->click();
         ASSERT_TRUE(waitUntil([control] { return control->thumbPosition() == 1.0; }));
-        EXPECT_EQ(trackColour(*control).rgb(), palette.color(sync::ColorRole::Primary).rgb());
+        EXPECT_EQ(trackColour(*control).rgb(), palette.color(style::ColorRole::Primary).rgb());
 
         control->setFocus(Qt::TabFocusReason);
         pressKey(control, Qt::Key_Space);
         EXPECT_FALSE(control->isChecked());
         ASSERT_TRUE(waitUntil([control] { return control->thumbPosition() == 0.0; }));
-        EXPECT_EQ(trackColour(*control).rgb(), palette.color(sync::ColorRole::Input).rgb());
+        EXPECT_EQ(trackColour(*control).rgb(), palette.color(style::ColorRole::Input).rgb());
         EXPECT_EQ(toggles, 2);
     }
 }

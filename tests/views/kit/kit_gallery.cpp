@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "sync/palette.h"
-#include "sync/typography.h"
+#include "style/palette.h"
+#include "style/typography.h"
 #include "views/kit/icon.h"
 #include "views/kit/icon_button.h"
 #include "views/kit/instant_tooltip.h"
@@ -60,7 +60,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QColor ink = sync::paletteOf(this).color(sync::ColorRole::Foreground);
+        const QColor ink = style::paletteOf(this).color(style::ColorRole::Foreground);
         for (int i = 0; i < static_cast<int>(ICONS.size()); ++i) {
             Icon(ICONS[i]).paint(painter, QRectF(i * 34 + 5, 0, 24, 24), ink);
             Icon(ICONS[i]).paint(painter, QRectF(i * 34 + 8, 36, 18, 18), ink);
@@ -71,7 +71,7 @@ protected:
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(sync::baseFont(12));
+    label->setFont(style::baseFont(12));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -81,7 +81,7 @@ void renderControls(const QString& prefix, const QString& paletteName)
     QWidget window;
     window.setAutoFillBackground(true);
     window.resize(640, 420);
-    sync::applyPalette(&window, paletteName.toStdString());
+    style::applyPalette(&window, paletteName.toStdString());
 
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(16, 16, 16, 16);
@@ -106,13 +106,13 @@ void renderControls(const QString& prefix, const QString& paletteName)
     auto* mini = new IconButton(QStringLiteral("picture-in-picture"), QStringLiteral("Mini timer"),
                                 IconButton::Variant::Ghost, &window);
     for (IconButton* button : {reset, mute, muted, mini})
-        button->setIconRole(sync::ColorRole::MutedForeground, 0.6);
+        button->setIconRole(style::ColorRole::MutedForeground, 0.6);
     for (QWidget* widget : std::initializer_list<QWidget*>{reset, mute, muted, autoplayOff, autoplayOn, focused})
         bar->addWidget(widget, 0, Qt::AlignVCenter);
     bar->addSpacing(24);
     auto* hovered =
         new IconButton(QStringLiteral("volume"), QStringLiteral("Hovered"), IconButton::Variant::Ghost, &window);
-    hovered->setIconRole(sync::ColorRole::MutedForeground, 0.6);
+    hovered->setIconRole(style::ColorRole::MutedForeground, 0.6);
     bar->addWidget(hovered);
     bar->addStretch();
     bar->addWidget(mini);
@@ -176,7 +176,7 @@ void renderToasts(const QString& prefix, const QString& paletteName)
     QWidget window;
     window.setAutoFillBackground(true);
     window.resize(820, 300);
-    sync::applyPalette(&window, paletteName.toStdString());
+    style::applyPalette(&window, paletteName.toStdString());
 
     // Left: the stack at rest. Right: a second window-half opened out under the pointer.
     auto* row = new QHBoxLayout(&window);
@@ -214,7 +214,7 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    budtick::sync::registerFonts();
+    budtick::style::registerFonts();
     QCursor::setPos(0, 0);  // away from the toasts, which open out under the pointer
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/kit");
     for (const QString& palette : {QStringLiteral("default"), QStringLiteral("default-dark")}) {

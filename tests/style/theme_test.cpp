@@ -1,4 +1,4 @@
-#include "sync/theme.h"
+#include "style/theme.h"
 
 #include <cmath>
 
@@ -7,9 +7,9 @@
 
 #include "core/key_value_store.h"
 #include "core/usage_events.h"
-#include "sync/palette.h"
+#include "style/palette.h"
 
-namespace budtick::sync {
+namespace budtick::style {
 namespace {
 
 struct ConversionCase {
@@ -120,4 +120,4 @@ TEST(theme_test, a_window_palette_recolours_its_widgets)
 }
 
 }  // namespace
-}  // namespace budtick::sync
+}  // namespace budtick::style

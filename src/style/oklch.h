@@ -1,6 +1,6 @@
 #pragma once
 
-namespace budtick::sync {
+namespace budtick::style {
 
 // A colour as lightness (0 to 1), chroma and hue in degrees, with alpha (0 to 1).
 struct Oklch {
@@ -23,4 +23,4 @@ struct Srgb {
 // changes it by less than a just-noticeable difference.
 [[nodiscard]] Srgb oklchToSrgb(const Oklch& colour);
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

@@ -10,7 +10,7 @@
 class QPainter;
 class QFont;
 
-namespace budtick::sync {
+namespace budtick::style {
 
 // One drop shadow of a rounded box, as a web page's box-shadow names it.
 struct BoxShadow {
@@ -33,4 +33,4 @@ void blurAlpha(QImage& alpha, qreal sigma);
 [[nodiscard]] QPixmap textShadow(const QString& text, const QFont& font, const QSizeF& size, qreal blur, qreal alpha,
                                  qreal ratio, qreal margin);
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace budtick::sync {
+namespace budtick::style {
 namespace {
 
 // One pass of a running-sum box blur of radius r along a line of `count` samples `stride` apart.
@@ -154,4 +154,4 @@ QPixmap textShadow(const QString& text, const QFont& font, const QSizeF& size, q
     return pixmap;
 }
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace budtick::sync {
+namespace budtick::style {
 
 // The nineteen colour variables every view names its colours by.
 enum class ColorRole {
@@ -65,4 +65,4 @@ void applyPalette(QWidget* window, std::string_view paletteName);
 // unknown one), so a widget shown outside a themed window still draws sensibly.
 [[nodiscard]] const Palette& paletteOf(const QWidget* widget);
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

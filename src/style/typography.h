@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QString>
 
-namespace budtick::sync {
+namespace budtick::style {
 
 // Registers the two embedded variable fonts ("/fonts/WorkSans-VF.ttf" and
 // "/fonts/RobotoMono-VF.ttf") once and makes Work Sans, 16 px, the application's base font.
@@ -23,4 +23,4 @@ inline constexpr qreal Large = 10;
 inline constexpr qreal ExtraLarge = 14;
 }  // namespace radius
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

@@ -6,7 +6,7 @@
 
 #include "oklch.h"
 
-namespace budtick::sync {
+namespace budtick::style {
 namespace {
 
 constexpr const char* PALETTE_PROPERTY = "data-theme";
@@ -371,4 +371,4 @@ const Palette& paletteOf(const QWidget* widget)
     return *findPalette(DEFAULT_PALETTE);
 }
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

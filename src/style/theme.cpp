@@ -5,7 +5,7 @@
 #include "core/persistence.h"
 #include "core/usage_events.h"
 
-namespace budtick::sync {
+namespace budtick::style {
 
 // clang-format off: one row per entry reads best as a table
 const std::array<ThemeDefinition, 6> THEMES = {{
@@ -115,4 +115,4 @@ void ThemeProvider::commit()
     paletteChanged.notify(m_paletteName);
 }
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace budtick::sync {
+namespace budtick::style {
 namespace {
 
 struct Oklab {
@@ -134,4 +134,4 @@ Srgb oklchToSrgb(const Oklch& colour)
     return {rgb.r, rgb.g, rgb.b, std::clamp(colour.alpha, 0.0, 1.0)};
 }
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

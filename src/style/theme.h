@@ -12,7 +12,7 @@ class KeyValueStore;
 class UsageEvents;
 }  // namespace budtick::core
 
-namespace budtick::sync {
+namespace budtick::style {
 
 struct ThemeSwatch {
     Oklch background;
@@ -70,4 +70,4 @@ private:
     bool m_started = false;
 };
 
-}  // namespace budtick::sync
+}  // namespace budtick::style

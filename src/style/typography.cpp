@@ -6,7 +6,7 @@
 
 #include "core/log.h"
 
-namespace budtick::sync {
+namespace budtick::style {
 namespace {
 
 QString& baseFamily()
@@ -72,4 +72,4 @@ QFont monoFont(qreal pixelSize, QFont::Weight weight)
     return make(monoFamily(), QStringLiteral("monospace"), pixelSize, weight);
 }
 
-}  // namespace budtick::sync
+}  // namespace budtick::style
