@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app_config.h"
+#include "app_services.h"
 #include "components.h"
 #include "core/log.h"
 #include "core/model.h"
@@ -103,11 +104,14 @@ int main(int argc, char* argv[])
     app::Shell shell(config, {process, opener, updater});
     const core::PlantAnimationsMap plants = core::buildPlantAnimationsMap(embeddedPlantDocument);
 
+    // The services outlive every window: declared first, they go last.
+    std::unique_ptr<app::AppServices> services;
     std::unique_ptr<app::MainWindow> mainWindow;
-    // The main window is created once the event loop runs.
+    // The services and the main window are created once the event loop runs.
     QTimer::singleShot(0, &application, [&] {
         try {
-            mainWindow = std::make_unique<app::MainWindow>(shell, plants);
+            services = std::make_unique<app::AppServices>(plants);
+            mainWindow = std::make_unique<app::MainWindow>(shell, *services);
             const app::WindowConfig& window = config.mainWindow;
             mainWindow->setWindowTitle(QString::fromStdString(window.title));
             mainWindow->setMinimumSize(window.minWidth, window.minHeight);
@@ -122,5 +126,6 @@ int main(int argc, char* argv[])
     });
     const int code = QApplication::exec();
     mainWindow.reset();
+    services.reset();
     return code;
 }

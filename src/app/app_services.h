@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include "core/model.h"
+
+namespace budtick::core {
+class AlarmOutput;
+class KeyValueStore;
+class TickSource;
+class UsageEvents;
+class WallClock;
+struct Stores;
+}  // namespace budtick::core
+
+namespace budtick::style {
+class ThemeProvider;
+}
+
+namespace budtick::app {
+
+// The program's state and the services behind it, built once by main() before any window and
+// handed to every window and page factory: the persisted store, the usage events, the clock
+// and the tick, the alarm output, the three stores and the theme. They outlive every window.
+class AppServices final {
+public:
+    // Opens the state store in the data folder (without one, nothing is saved and each change
+    // warns so) and loads the stores and the theme from it.
+    explicit AppServices(const core::PlantAnimationsMap& plants);
+    ~AppServices();
+
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    [[nodiscard]] core::UsageEvents& usageEvents() { return *m_usageEvents; }
+    [[nodiscard]] core::WallClock& clock() { return *m_clock; }
+    [[nodiscard]] core::Stores& stores() { return *m_stores; }
+    [[nodiscard]] style::ThemeProvider& theme() { return *m_theme; }
+
+private:
+    // In the order they are built; they go in the reverse order.
+    std::unique_ptr<core::KeyValueStore> m_storage;
+    std::unique_ptr<core::UsageEvents> m_usageEvents;
+    std::unique_ptr<core::WallClock> m_clock;
+    std::unique_ptr<core::TickSource> m_ticks;
+    std::unique_ptr<core::AlarmOutput> m_alarmOutput;
+    std::unique_ptr<core::Stores> m_stores;
+    std::unique_ptr<style::ThemeProvider> m_theme;
+};
+
+}  // namespace budtick::app
