@@ -1,0 +1,138 @@
+#include "timer_mirror.h"
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "persistence.h"
+#include "session_store.h"
+#include "settings_store.h"
+#include "stores.h"
+
+namespace budtick::core {
+namespace {
+
+bool samePlanShape(const std::vector<Session>& a, const std::vector<Session>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].id != b[i].id || a[i].status != b[i].status)
+            return false;
+    }
+    return true;
+}
+
+// Runs `read` on the member if it is there; a member of the wrong shape reads as absent.
+template <typename T, typename Read> std::optional<T> member(const Json& payload, const char* name, Read read)
+{
+    const auto found = payload.find(name);
+    if (found == payload.end())
+        return std::nullopt;
+    try {
+        return read(*found);
+    } catch (const StoredTypeError&) {
+        return std::nullopt;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+TimerState timerStateOf(const Stores& stores)
+{
+    TimerState state;
+    state.timeLeft = stores.timer.timeLeft();
+    state.type = stores.timer.type();
+    state.plant = stores.settings.plant();
+    state.sessions = stores.sessions.sessions();
+    state.activeSessionIndex = stores.sessions.activeSessionIndex();
+    state.sessionLength = stores.timer.sessionLength();
+    state.status = stores.timer.status();
+    return state;
+}
+
+bool timerStateChanged(const TimerState& last, const TimerState& now)
+{
+    const auto samePlant = [](const std::optional<PlantAnimation>& a, const std::optional<PlantAnimation>& b) {
+        if (!a || !b)
+            return !a && !b;
+        return a->id == b->id && a->name == b->name && a->animationData == b->animationData
+            && a->growthEndFrame == b->growthEndFrame;
+    };
+    return last.timeLeft != now.timeLeft || last.type != now.type || !samePlant(last.plant, now.plant)
+        || last.sessions != now.sessions || last.activeSessionIndex != now.activeSessionIndex
+        || last.sessionLength != now.sessionLength || last.status != now.status;
+}
+
+Json timerUpdatePayload(const TimerState& state)
+{
+    Json payload = Json::object();
+    payload["timeLeft"] = state.timeLeft;
+    payload["type"] = state.type;
+    payload["plant"] = state.plant ? toJson(*state.plant) : Json(nullptr);
+    payload["sessions"] = state.sessions ? toJson(*state.sessions) : Json::array();
+    payload["activeSessionIndex"] = state.activeSessionIndex ? Json(*state.activeSessionIndex) : Json(nullptr);
+    payload["sessionLength"] = state.sessionLength;
+    payload["status"] = std::string(toString(state.status));
+    return payload;
+}
+
+TimerFields applyTimerUpdate(TimerState& copy, const Json& payload)
+{
+    TimerFields replaced;
+    if (!payload.is_object())
+        return replaced;
+    // Everything is read first and applied together, so the window redraws one consistent state.
+    const auto timeLeft = member<double>(payload, "timeLeft", storedNumber);
+    const auto type = member<std::string>(payload, "type", storedString);
+    const auto plant = member<PlantAnimation>(payload, "plant", plantFromJson);
+    const auto sessions = member<std::vector<Session>>(payload, "sessions", sessionsFromJson);
+    const auto index = member<std::optional<int>>(payload, "activeSessionIndex", [](const Json& v) {
+        if (v.is_null())
+            return std::optional<int>();
+        if (!v.is_number_integer())
+            throw StoredTypeError{"a whole number or null", ""};
+        return std::optional<int>(v.get<int>());
+    });
+    const auto sessionLength = member<double>(payload, "sessionLength", storedNumber);
+    const auto status = member<TimerStatus>(payload, "status", [](const Json& v) {
+        const std::optional<TimerStatus> parsed = timerStatusFromString(storedString(v));
+        if (!parsed)
+            throw StoredTypeError{"a timer status", ""};
+        return *parsed;
+    });
+
+    if (timeLeft && *timeLeft != copy.timeLeft) {
+        copy.timeLeft = *timeLeft;
+        replaced.timeLeft = true;
+    }
+    if (type && *type != copy.type) {
+        copy.type = *type;
+        replaced.type = true;
+    }
+    if (plant && (!copy.plant || copy.plant->id != plant->id)) {
+        copy.plant = *plant;
+        replaced.plant = true;
+    }
+    if (sessions && (!copy.sessions || !samePlanShape(*copy.sessions, *sessions))) {
+        copy.sessions = std::make_shared<const std::vector<Session>>(*sessions);
+        replaced.sessions = true;
+    }
+    if (index && *index != copy.activeSessionIndex) {
+        copy.activeSessionIndex = *index;
+        replaced.activeSessionIndex = true;
+    }
+    if (sessionLength && *sessionLength != copy.sessionLength) {
+        copy.sessionLength = *sessionLength;
+        replaced.sessionLength = true;
+    }
+    if (status && *status != copy.status) {
+        copy.status = *status;
+        replaced.status = true;
+    }
+    return replaced;
+}
+
+}  // namespace budtick::core

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+
+#include "model.h"
+#include "timer_store.h"
+
+namespace budtick::core {
+
+struct Stores;
+
+// The timer as another window sees it: the seven values the main window publishes in every
+// "timer:update", in the order they are written.
+struct TimerState {
+    double timeLeft = 0;
+    SessionType type{session_type::Focus};
+    std::optional<PlantAnimation> plant;  // none until the first update
+    SessionList sessions;
+    std::optional<int> activeSessionIndex;
+    double sessionLength = 0;
+    TimerStatus status = TimerStatus::Idle;
+};
+
+// The seven values as the stores hold them now.
+[[nodiscard]] TimerState timerStateOf(const Stores& stores);
+
+// Whether a published state differs from the last one sent: by value, and for the plan and the
+// plant by record (a plan write makes a new list even when its entries are equal).
+[[nodiscard]] bool timerStateChanged(const TimerState& last, const TimerState& now);
+
+// The "timer:update" payload: {timeLeft, type, plant, sessions, activeSessionIndex,
+// sessionLength, status}.
+[[nodiscard]] Json timerUpdatePayload(const TimerState& state);
+
+// The fields of one update that a receiver replaced in its copy.
+struct TimerFields {
+    bool timeLeft = false;
+    bool type = false;
+    bool plant = false;
+    bool sessions = false;
+    bool activeSessionIndex = false;
+    bool sessionLength = false;
+    bool status = false;
+
+    [[nodiscard]] bool any() const
+    {
+        return timeLeft || type || plant || sessions || activeSessionIndex || sessionLength || status;
+    }
+};
+
+// Applies a received "timer:update" to a window's copy, all fields together. A field is replaced
+// only when it really changed: the plant when its id differs (a record with the same id is
+// ignored, whatever else it holds), the plan when its length, or an id or a status at some
+// position, differs (a changed duration alone keeps the old list, so a plant layer that follows
+// the plan does not re-seek). A field of the wrong shape is left as it was.
+TimerFields applyTimerUpdate(TimerState& copy, const Json& payload);
+
+}  // namespace budtick::core
