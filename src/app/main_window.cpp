@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "style/palette.h"
 #include "style/theme.h"
+#include "sync/timer_sync.h"
 #include "views/main_frame.h"
 #include "views/router.h"
 #include "views/side_nav.h"
@@ -17,6 +18,8 @@ MainWindow::MainWindow(Shell& shell, AppServices& services, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_router(std::make_unique<views::Router>("/"))
+    , m_timerSync(new sync::TimerSync(services.stores(), shell, std::string(core::MAIN_WINDOW_LABEL), this))
+    , m_themeSync(new sync::ThemeSync(services.theme(), shell, std::string(core::MAIN_WINDOW_LABEL), this))
 {
     setObjectName("main");
     style::ThemeProvider& theme = services.theme();
@@ -52,6 +55,8 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         m_services.theme().start();
+        m_themeSync->start();
+        m_timerSync->start();
     }
 }
 

@@ -6,6 +6,11 @@
 
 #include "core/signal.h"
 
+namespace budtick::sync {
+class ThemeSync;
+class TimerSync;
+}  // namespace budtick::sync
+
 namespace budtick::views {
 class MainFrame;
 class Router;
@@ -27,6 +32,7 @@ public:
 
     [[nodiscard]] views::Router& router() { return *m_router; }
     [[nodiscard]] views::MainFrame& frame() { return *m_frame; }
+    [[nodiscard]] sync::TimerSync& timerSync() { return *m_timerSync; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,6 +42,9 @@ private:
     std::unique_ptr<views::Router> m_router;  // before the frame, which follows it
     core::Signal<const std::string&>::ScopedConnection m_paletteConnection;
     views::MainFrame* m_frame = nullptr;
+    // The publishers of the timer and the theme to the other windows, from the first display on.
+    sync::TimerSync* m_timerSync;
+    sync::ThemeSync* m_themeSync;
     bool m_shown = false;
 };
 

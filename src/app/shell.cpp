@@ -318,12 +318,18 @@ CommandResult Shell::emitEvent(std::string_view operation, const Json& args)
     const std::string event = stringArg(args, "event");
     if (event.empty())
         return failed(std::string(operation) + " needs an event name");
+    const bool toAll = operation == "event:emit";
+    const std::string target = toAll ? std::string() : stringArg(args, "target");
+    // Sent all the same; only the writing out is saved when nobody would receive it (the main
+    // window's own copy of every timer update, while no other window is open).
+    if (!m_events.hasListener(event, toAll ? nullptr : &target))
+        return Json(nullptr);
     const std::string payload =
         core::toJsonText(args.is_object() && args.contains("payload") ? args["payload"] : Json(nullptr));
-    if (operation == "event:emit")
+    if (toAll)
         m_events.emitToAll(event, payload);
     else
-        m_events.emitTo(stringArg(args, "target"), event, payload);
+        m_events.emitTo(target, event, payload);
     return Json(nullptr);
 }
 

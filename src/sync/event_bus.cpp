@@ -38,6 +38,15 @@ void EventBus::emitToAll(const std::string& event, const std::string& payloadTex
     post(nullptr, event, payloadText);
 }
 
+bool EventBus::hasListener(const std::string& event, const std::string* target) const
+{
+    for (const auto& [id, listener] : m_listeners) {
+        if (listener.event == event && (!target || listener.label == *target))
+            return true;
+    }
+    return false;
+}
+
 void EventBus::emitTo(const std::string& target, const std::string& event, const std::string& payloadText)
 {
     post(&target, event, payloadText);

@@ -26,6 +26,9 @@ public:
     bool unlisten(const std::string& label, std::uint64_t id);
     void unlistenAll(const std::string& label);
 
+    // Whether a send would reach anyone: a payload nobody listens to need not be written out.
+    [[nodiscard]] bool hasListener(const std::string& event, const std::string* target = nullptr) const;
+
     // To every listener of the event, or only to those of window `target`.
     void emitToAll(const std::string& event, const std::string& payloadText);
     void emitTo(const std::string& target, const std::string& event, const std::string& payloadText);

@@ -1,0 +1,158 @@
+#include "timer_sync.h"
+
+#include <QMetaObject>
+
+#include "core/json_reader.h"
+#include "core/stores.h"
+#include "style/theme.h"
+
+namespace budtick::sync {
+namespace {
+
+constexpr std::string_view TIMER_UPDATE = "timer:update";
+constexpr std::string_view TIMER_REQUEST = "timer:request";
+constexpr std::string_view THEME_UPDATE = "theme:update";
+constexpr std::string_view THEME_REQUEST = "theme:request";
+
+// Sends are not awaited and a failed one is not reported: the receiver keeps its last copy
+// until the next change.
+void sendEvent(core::Commands& commands, const std::string& from, const std::string& target, std::string_view event,
+               const core::Json& payload)
+{
+    (void)commands.invoke(from, "event:emit-to",
+                          core::Json{{"target", target}, {"event", event}, {"payload", payload}});
+}
+
+// Listens as `label`; the id stops it, none when listening was refused.
+std::optional<std::uint64_t> listenAs(core::Commands& commands, const std::string& label, std::string_view event,
+                                      core::Commands::EventHandler handler)
+{
+    const core::CommandResult id = commands.listen(label, event, std::move(handler));
+    if (!id.ok() || !id.value().is_number_unsigned())
+        return std::nullopt;
+    return id.value().get<std::uint64_t>();
+}
+
+void unlistenAs(core::Commands& commands, const std::string& label, std::optional<std::uint64_t>& id)
+{
+    if (id)
+        (void)commands.invoke(label, "event:unlisten", core::Json{{"id", *id}});
+    id.reset();
+}
+
+}  // namespace
+
+std::vector<std::string> openWindows(core::Commands& commands, const std::string& label)
+{
+    std::vector<std::string> labels;
+    const core::CommandResult listed = commands.invoke(label, "window:list");
+    if (!listed.ok() || !listed.value().is_array())
+        return labels;
+    for (const core::Json& entry : listed.value()) {
+        if (entry.is_string())
+            labels.push_back(entry.get<std::string>());
+    }
+    return labels;
+}
+
+std::optional<std::string> requestingWindow(const std::string& payloadText)
+{
+    const core::Result<core::Json> payload = core::readJsonText(payloadText);
+    if (!payload || !payload->is_object())
+        return std::nullopt;
+    const auto label = payload->find("windowLabel");
+    if (label == payload->end() || !label->is_string())
+        return std::nullopt;
+    return label->get<std::string>();
+}
+
+TimerSync::TimerSync(core::Stores& stores, core::Commands& commands, std::string windowLabel, QObject* parent)
+    : QObject(parent)
+    , m_stores(stores)
+    , m_commands(commands)
+    , m_label(std::move(windowLabel))
+{
+    for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed, &stores.settings.changed})
+        m_connections.push_back(changed->connect([this] { schedulePublish(); }));
+}
+
+TimerSync::~TimerSync() { unlistenAs(m_commands, m_label, m_listener); }
+
+void TimerSync::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    publish();
+    m_listener = listenAs(m_commands, m_label, TIMER_REQUEST, [this](const std::string& payloadText) {
+        if (const std::optional<std::string> target = requestingWindow(payloadText))
+            sendTo(*target);
+    });
+}
+
+void TimerSync::schedulePublish()
+{
+    if (!m_started || m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pending = false;
+            publish();
+        },
+        Qt::QueuedConnection);
+}
+
+void TimerSync::publish()
+{
+    core::TimerState now = core::timerStateOf(m_stores);
+    if (m_latest && !core::timerStateChanged(*m_latest, now))
+        return;
+    m_latest = std::move(now);
+    // One payload for every window: it carries the whole plant document.
+    const core::Json payload = core::timerUpdatePayload(*m_latest);
+    for (const std::string& window : openWindows(m_commands, m_label))
+        sendEvent(m_commands, m_label, window, TIMER_UPDATE, payload);
+}
+
+void TimerSync::sendTo(const std::string& target) const
+{
+    const core::TimerState state = m_latest.value_or(core::timerStateOf(m_stores));
+    sendEvent(m_commands, m_label, target, TIMER_UPDATE, core::timerUpdatePayload(state));
+}
+
+ThemeSync::ThemeSync(style::ThemeProvider& theme, core::Commands& commands, std::string windowLabel, QObject* parent)
+    : QObject(parent)
+    , m_theme(theme)
+    , m_commands(commands)
+    , m_label(std::move(windowLabel))
+{
+}
+
+ThemeSync::~ThemeSync() { unlistenAs(m_commands, m_label, m_listener); }
+
+void ThemeSync::start()
+{
+    if (m_listener)
+        return;
+    m_connection = m_theme.paletteChanged.connect([this](const std::string&) { publish(); });
+    publish();
+    m_listener = listenAs(m_commands, m_label, THEME_REQUEST, [this](const std::string& payloadText) {
+        if (const std::optional<std::string> target = requestingWindow(payloadText))
+            sendTo(*target);
+    });
+}
+
+void ThemeSync::publish()
+{
+    for (const std::string& window : openWindows(m_commands, m_label))
+        sendTo(window);
+}
+
+void ThemeSync::sendTo(const std::string& target) const
+{
+    sendEvent(m_commands, m_label, target, THEME_UPDATE, core::Json{{"theme", m_theme.paletteName()}});
+}
+
+}  // namespace budtick::sync

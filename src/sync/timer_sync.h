@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "core/commands.h"
+#include "core/signal.h"
+#include "core/timer_mirror.h"
+
+namespace budtick::core {
+struct Stores;
+}
+
+namespace budtick::style {
+class ThemeProvider;
+}
+
+namespace budtick::sync {
+
+// The main window's publisher of the timer: after every completed store operation it sends one
+// "timer:update" with the seven values to every open window (itself included), and it answers
+// each "timer:request" with the latest state. Store changes are gathered until the end of the
+// event-loop turn, so a skip goes out as one update with its end state.
+class TimerSync final : public QObject {
+    Q_OBJECT
+
+public:
+    TimerSync(core::Stores& stores, core::Commands& commands, std::string windowLabel, QObject* parent = nullptr);
+    ~TimerSync() override;
+
+    // Publishes the state once and starts answering requests (after the window's first drawing).
+    void start();
+
+    [[nodiscard]] const std::optional<core::TimerState>& latest() const { return m_latest; }
+
+private:
+    void schedulePublish();
+    void publish();
+    void sendTo(const std::string& target) const;
+
+    core::Stores& m_stores;
+    core::Commands& m_commands;
+    std::string m_label;
+    std::optional<core::TimerState> m_latest;
+    std::optional<std::uint64_t> m_listener;
+    bool m_started = false;
+    bool m_pending = false;
+    std::vector<core::Signal<>::ScopedConnection> m_connections;
+};
+
+// The theme's publisher: "theme:update" {theme: the palette name} to every open window after
+// the start and after every change of the palette, and to each window that sends "theme:request".
+class ThemeSync final : public QObject {
+    Q_OBJECT
+
+public:
+    ThemeSync(style::ThemeProvider& theme, core::Commands& commands, std::string windowLabel,
+              QObject* parent = nullptr);
+    ~ThemeSync() override;
+
+    void start();
+
+private:
+    void publish();
+    void sendTo(const std::string& target) const;
+
+    style::ThemeProvider& m_theme;
+    core::Commands& m_commands;
+    std::string m_label;
+    std::optional<std::uint64_t> m_listener;
+    core::Signal<const std::string&>::ScopedConnection m_connection;
+};
+
+// The labels of the open windows, as the calling window sees them; none when listing fails.
+[[nodiscard]] std::vector<std::string> openWindows(core::Commands& commands, const std::string& label);
+// The "windowLabel" of a request's payload text; none for a payload that names no window.
+[[nodiscard]] std::optional<std::string> requestingWindow(const std::string& payloadText);
+
+}  // namespace budtick::sync

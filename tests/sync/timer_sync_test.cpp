@@ -1,0 +1,141 @@
+#include "sync/timer_sync.h"
+
+#include <set>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/json_text.h"
+#include "style/theme.h"
+#include "support/store_fixture.h"
+#include "sync/event_bus.h"
+
+namespace budtick::sync {
+namespace {
+
+// The window operations the publishers use, over a real event bus: open windows by label,
+// sends to one of them, listening and stopping.
+class BusCommands final : public core::Commands {
+public:
+    core::CommandResult invoke(std::string_view label, std::string_view operation,
+                               const nlohmann::ordered_json& args = nullptr) override
+    {
+        if (operation == "window:list")
+            return core::Json(std::vector<std::string>(windows.begin(), windows.end()));
+        if (operation == "event:emit-to") {
+            bus.emitTo(args["target"], args["event"], core::toJsonText(args["payload"]));
+            return core::Json(nullptr);
+        }
+        if (operation == "event:unlisten") {
+            bus.unlisten(std::string(label), args["id"].get<std::uint64_t>());
+            return core::Json(nullptr);
+        }
+        return core::CommandError{core::CommandError::Kind::NotFound, std::string(operation)};
+    }
+    core::CommandResult listen(std::string_view label, std::string_view event, EventHandler handler) override
+    {
+        return core::Json(bus.listen(std::string(label), std::string(event), std::move(handler)));
+    }
+
+    EventBus bus;
+    std::set<std::string> windows{"main"};
+};
+
+struct SyncFixture {
+    budtick::testing::StoreFixture store;
+    core::Stores& stores = store.open();
+    style::ThemeProvider theme{&store.storage, store.events};
+    BusCommands commands;
+    std::vector<core::Json> received;  // by the mini window, in order
+
+    SyncFixture()
+    {
+        store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+        commands.windows.insert("mini-timer");
+        for (const char* event : {"timer:update", "theme:update"})
+            (void)commands.listen("mini-timer", event,
+                                  [this](const std::string& text) { received.push_back(core::Json::parse(text)); });
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    void request(const char* event)
+    {
+        commands.bus.emitToAll(event, R"({"windowLabel":"mini-timer"})");
+        settle();
+    }
+};
+
+TEST(timer_sync_test, one_update_per_completed_operation_and_an_answer_per_request)
+{
+    SyncFixture f;
+    TimerSync sync(f.stores, f.commands, "main");
+    f.stores.timer.startTimer();  // before the start: nothing goes out
+    f.settle();
+    EXPECT_TRUE(f.received.empty());
+
+    sync.start();
+    f.settle();
+    ASSERT_EQ(f.received.size(), 1u);
+    EXPECT_EQ(f.received[0]["status"], "running");
+    EXPECT_EQ(f.received[0]["plant"]["id"], "peace-lily");
+
+    // A skip changes six values in one step; it goes out once, with its end state.
+    (void)f.stores.timer.goToNextSession();
+    f.settle();
+    ASSERT_EQ(f.received.size(), 2u);
+    EXPECT_EQ(f.received[1]["activeSessionIndex"], 1);
+    EXPECT_EQ(f.received[1]["type"], "break");
+    EXPECT_EQ(f.received[1]["timeLeft"], 300);
+    EXPECT_EQ(f.received[1]["sessions"][1]["status"], "active");
+
+    // A change outside the seven values sends nothing.
+    f.stores.settings.setVolume(20);
+    f.settle();
+    EXPECT_EQ(f.received.size(), 2u);
+
+    // A request is answered with the latest state, to the asking window only.
+    f.request("timer:request");
+    ASSERT_EQ(f.received.size(), 3u);
+    EXPECT_EQ(f.received[2], f.received[1]);
+}
+
+TEST(timer_sync_test, the_theme_goes_out_at_the_start_on_every_change_and_on_request)
+{
+    SyncFixture f;
+    ThemeSync sync(f.theme, f.commands, "main");
+    f.theme.start();
+    sync.start();
+    f.settle();
+    ASSERT_EQ(f.received.size(), 1u);
+    EXPECT_EQ(f.received[0], (core::Json{{"theme", "default"}}));
+
+    f.theme.setMode("dark");
+    f.theme.updateTheme("MOSS");
+    f.settle();
+    ASSERT_EQ(f.received.size(), 3u);
+    EXPECT_EQ(f.received[1], (core::Json{{"theme", "default-dark"}}));
+    EXPECT_EQ(f.received[2], (core::Json{{"theme", "moss-dark"}}));
+
+    f.request("theme:request");
+    ASSERT_EQ(f.received.size(), 4u);
+    EXPECT_EQ(f.received[3], (core::Json{{"theme", "moss-dark"}}));
+}
+
+TEST(timer_sync_test, a_publisher_that_goes_stops_answering)
+{
+    SyncFixture f;
+    {
+        TimerSync sync(f.stores, f.commands, "main");
+        sync.start();
+        f.settle();
+    }
+    f.request("timer:request");
+    EXPECT_EQ(f.received.size(), 1u) << "only the update sent at the start";
+}
+
+}  // namespace
+}  // namespace budtick::sync
