@@ -4,6 +4,7 @@
 
 #include "core/json_reader.h"
 #include "core/stores.h"
+#include "listeners.h"
 #include "style/theme.h"
 
 namespace budtick::sync {
@@ -21,23 +22,6 @@ void sendEvent(core::Commands& commands, const std::string& from, const std::str
 {
     (void)commands.invoke(from, "event:emit-to",
                           core::Json{{"target", target}, {"event", event}, {"payload", payload}});
-}
-
-// Listens as `label`; the id stops it, none when listening was refused.
-std::optional<std::uint64_t> listenAs(core::Commands& commands, const std::string& label, std::string_view event,
-                                      core::Commands::EventHandler handler)
-{
-    const core::CommandResult id = commands.listen(label, event, std::move(handler));
-    if (!id.ok() || !id.value().is_number_unsigned())
-        return std::nullopt;
-    return id.value().get<std::uint64_t>();
-}
-
-void unlistenAs(core::Commands& commands, const std::string& label, std::optional<std::uint64_t>& id)
-{
-    if (id)
-        (void)commands.invoke(label, "event:unlisten", core::Json{{"id", *id}});
-    id.reset();
 }
 
 }  // namespace
@@ -76,7 +60,7 @@ TimerSync::TimerSync(core::Stores& stores, core::Commands& commands, std::string
         m_connections.push_back(changed->connect([this] { schedulePublish(); }));
 }
 
-TimerSync::~TimerSync() { unlistenAs(m_commands, m_label, m_listener); }
+TimerSync::~TimerSync() { stopListening(m_commands, m_listener); }
 
 void TimerSync::start()
 {
@@ -130,11 +114,11 @@ ThemeSync::ThemeSync(style::ThemeProvider& theme, core::Commands& commands, std:
 {
 }
 
-ThemeSync::~ThemeSync() { unlistenAs(m_commands, m_label, m_listener); }
+ThemeSync::~ThemeSync() { stopListening(m_commands, m_listener); }
 
 void ThemeSync::start()
 {
-    if (m_listener)
+    if (m_listener.id)
         return;
     m_connection = m_theme.paletteChanged.connect([this](const std::string&) { publish(); });
     publish();

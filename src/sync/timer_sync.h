@@ -10,6 +10,7 @@
 #include "core/commands.h"
 #include "core/signal.h"
 #include "core/timer_mirror.h"
+#include "listeners.h"
 
 namespace budtick::core {
 struct Stores;
@@ -46,7 +47,7 @@ private:
     core::Commands& m_commands;
     std::string m_label;
     std::optional<core::TimerState> m_latest;
-    std::optional<std::uint64_t> m_listener;
+    ListenerHandle m_listener;
     bool m_started = false;
     bool m_pending = false;
     std::vector<core::Signal<>::ScopedConnection> m_connections;
@@ -71,7 +72,7 @@ private:
     style::ThemeProvider& m_theme;
     core::Commands& m_commands;
     std::string m_label;
-    std::optional<std::uint64_t> m_listener;
+    ListenerHandle m_listener;
     core::Signal<const std::string&>::ScopedConnection m_connection;
 };
 

@@ -10,6 +10,7 @@
 #include "style/theme.h"
 #include "support/store_fixture.h"
 #include "sync/event_bus.h"
+#include "sync/listeners.h"
 
 namespace budtick::sync {
 namespace {
@@ -23,6 +24,10 @@ public:
     {
         if (operation == "window:list")
             return core::Json(std::vector<std::string>(windows.begin(), windows.end()));
+        if (operation == "event:emit") {
+            bus.emitToAll(args["event"], core::toJsonText(args["payload"]));
+            return core::Json(nullptr);
+        }
         if (operation == "event:emit-to") {
             bus.emitTo(args["target"], args["event"], core::toJsonText(args["payload"]));
             return core::Json(nullptr);
@@ -135,6 +140,60 @@ TEST(timer_sync_test, a_publisher_that_goes_stops_answering)
     }
     f.request("timer:request");
     EXPECT_EQ(f.received.size(), 1u) << "only the update sent at the start";
+}
+
+// The mini window's side: listen, then ask; the answer fills the copy at once, and later updates
+// reach it only when a field really changed.
+TEST(timer_sync_test, a_new_window_listens_then_asks_and_is_answered_before_the_next_tick)
+{
+    budtick::testing::StoreFixture store;
+    core::Stores& stores = store.open();
+    store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+    style::ThemeProvider theme(&store.storage, store.events);
+    BusCommands commands;
+    TimerSync timerSync(stores, commands, "main");
+    ThemeSync themeSync(theme, commands, "main");
+    theme.updateTheme("SAKURA");
+    stores.timer.startTimer();
+    timerSync.start();
+    themeSync.start();
+    QCoreApplication::processEvents();
+
+    commands.windows.insert("mini-timer");
+    std::vector<std::string> palettes;
+    ListenerHandle themeListener =
+        themeUpdateListener(commands, "mini-timer", [&](const std::string& name) { palettes.push_back(name); });
+    core::TimerState copy;
+    std::vector<core::TimerFields> changes;
+    ListenerHandle timerListener =
+        timerEventListener(commands, "mini-timer", copy, [&](const core::TimerFields& f) { changes.push_back(f); });
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(palettes, std::vector<std::string>{"sakura"});
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(copy.status, core::TimerStatus::Running);
+    EXPECT_EQ(copy.timeLeft, 1500);
+    ASSERT_TRUE(copy.plant);
+    const core::SessionList plan = copy.sessions;
+
+    // A tick replaces the time only; the plan list and the plant stay as they were.
+    store.tickAfterMs(1000);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_TRUE(changes[1].timeLeft);
+    EXPECT_FALSE(changes[1].sessions || changes[1].plant || changes[1].status);
+    EXPECT_EQ(copy.sessions, plan);
+
+    // Stopped listeners hear nothing more.
+    stopListening(commands, themeListener);
+    stopListening(commands, timerListener);
+    theme.setMode("dark");
+    store.tickAfterMs(1000);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(palettes.size(), 1u);
+    EXPECT_EQ(changes.size(), 2u);
 }
 
 }  // namespace
