@@ -14,10 +14,12 @@
 #include "components.h"
 #include "core/log.h"
 #include "core/model.h"
+#include "face/lottie_animation_player.h"
 #include "main_window.h"
 #include "platform/logging.h"
 #include "shell.h"
 #include "style/typography.h"
+#include "sync/mini_timer_window.h"
 
 namespace {
 
@@ -111,6 +113,11 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, &application, [&] {
         try {
             services = std::make_unique<app::AppServices>(plants);
+            // The mini window, made on demand by the timer page; it reads nothing but the
+            // main window's updates.
+            shell.registerView(std::string(core::WINDOW_LABELS.MINI_TIMER), [&](const core::Json&) -> QWidget* {
+                return new sync::MiniTimerWindow(shell, face::lottiePlayerFactory(services->clock()));
+            });
             mainWindow = std::make_unique<app::MainWindow>(shell, *services);
             const app::WindowConfig& window = config.mainWindow;
             mainWindow->setWindowTitle(QString::fromStdString(window.title));

@@ -12,6 +12,7 @@
 #include "kit/switch.h"
 #include "progress_dots.h"
 #include "style/palette.h"
+#include "sync/mini_timer_window.h"
 
 namespace budtick::views {
 namespace {
@@ -27,13 +28,15 @@ template <typename Button> void setIconAndLabel(Button& button, const QString& i
 
 }  // namespace
 
-SoundBar::SoundBar(core::Stores& stores, QWidget* parent)
+SoundBar::SoundBar(const ViewContext& context, QWidget* parent)
     : QWidget(parent)
-    , m_stores(stores)
+    , m_context(context)
     , m_reset(new IconButton(QStringLiteral("stopwatch-reset"), QStringLiteral("Reset plan"),
                              IconButton::Variant::Ghost, this))
     , m_mute(new IconButton(QStringLiteral("volume"), QStringLiteral("Mute"), IconButton::Variant::Ghost, this))
     , m_autoplay(new Switch(QStringLiteral("Auto-play next session"), this))
+    , m_miniTimer(new IconButton(QStringLiteral("picture-in-picture"), QStringLiteral("Mini timer"),
+                                 IconButton::Variant::Ghost, this))
 {
     setObjectName("SoundBar");
     auto* row = new QHBoxLayout(this);
@@ -43,23 +46,28 @@ SoundBar::SoundBar(core::Stores& stores, QWidget* parent)
     row->addWidget(m_mute);
     row->addWidget(m_autoplay);
     row->addStretch(1);
+    row->addWidget(m_miniTimer);
     setInstantTooltip(m_autoplay, QStringLiteral("Auto-play next session"));
-    for (IconButton* button : {m_reset, m_mute})
+    for (IconButton* button : {m_reset, m_mute, m_miniTimer})
         button->setIconRole(style::ColorRole::MutedForeground, 0.6);
 
-    QObject::connect(m_reset, &QAbstractButton::clicked, this, [this] { m_stores.timer.resetSessionsAndTimer(); });
-    QObject::connect(m_mute, &QAbstractButton::clicked, this, [this] { m_stores.settings.setMuted(); });
+    core::Stores& stores = m_context.stores;
+    QObject::connect(m_reset, &QAbstractButton::clicked, this, [&stores] { stores.timer.resetSessionsAndTimer(); });
+    QObject::connect(m_mute, &QAbstractButton::clicked, this, [&stores] { stores.settings.setMuted(); });
     // The store flips its own field, whatever the switch reports.
-    QObject::connect(m_autoplay, &QAbstractButton::clicked, this, [this] { m_stores.settings.setAutoplay(); });
+    QObject::connect(m_autoplay, &QAbstractButton::clicked, this, [&stores] { stores.settings.setAutoplay(); });
+    QObject::connect(m_miniTimer, &QAbstractButton::clicked, this, [this] {
+        sync::toggleMiniTimer(m_context.commands, m_context.windowLabel, m_context.usageEvents);
+    });
     refresh();
 }
 
 void SoundBar::refresh()
 {
-    const bool muted = m_stores.settings.muted();
+    const bool muted = m_context.stores.settings.muted();
     setIconAndLabel(*m_mute, muted ? QStringLiteral("volume-off") : QStringLiteral("volume"),
                     muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
-    m_autoplay->setChecked(m_stores.settings.autoplay());
+    m_autoplay->setChecked(m_context.stores.settings.autoplay());
 }
 
 TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
@@ -106,7 +114,7 @@ TimerPage::TimerPage(const ViewContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_dots(new ProgressDots(this))
-    , m_soundBar(new SoundBar(context.stores, this))
+    , m_soundBar(new SoundBar(context, this))
     , m_display(new face::TimerDisplay(context.playerFactory, this))
     , m_controls(new TimerControls(context.stores, this))
 {

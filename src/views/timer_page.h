@@ -16,23 +16,26 @@ class PrimaryButton;
 class ProgressDots;
 class Switch;
 
-// The plan-reset, mute and auto-play controls above the face.
+// The plan-reset, mute and auto-play controls above the face, and the mini-timer button at the
+// right end.
 class SoundBar final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SoundBar(core::Stores& stores, QWidget* parent = nullptr);
+    explicit SoundBar(const ViewContext& context, QWidget* parent = nullptr);
     void refresh();
 
     [[nodiscard]] IconButton* resetButton() const { return m_reset; }
     [[nodiscard]] IconButton* muteButton() const { return m_mute; }
     [[nodiscard]] Switch* autoplaySwitch() const { return m_autoplay; }
+    [[nodiscard]] IconButton* miniTimerButton() const { return m_miniTimer; }
 
 private:
-    core::Stores& m_stores;
+    ViewContext m_context;
     IconButton* m_reset;
     IconButton* m_mute;
     Switch* m_autoplay;
+    IconButton* m_miniTimer;
 };
 
 // Restart, play / pause and skip; shown while the plan has an active session.

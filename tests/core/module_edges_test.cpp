@@ -44,8 +44,9 @@ std::string moduleOf(const std::string& path)
     return path.substr(0, path.find('/'));
 }
 
-// Dependence points one way only: app → views → (sync) → face and kit → style → core, and
-// platform → core. The mini window lives in sync and uses the face and the kit.
+// Dependence points one way only: app → views → sync → face and kit → style → core, and
+// platform → core. The mini window lives in sync and uses the face and the kit; the timer page
+// opens it.
 TEST(core_layering_test, modules_include_only_the_modules_below_them)
 {
     const std::map<std::string, std::set<std::string>> allowed = {
@@ -55,7 +56,7 @@ TEST(core_layering_test, modules_include_only_the_modules_below_them)
         {"face", {"core", "style"}},
         {"kit", {"core", "style"}},
         {"sync", {"core", "style", "face", "kit"}},
-        {"views", {"core", "style", "face", "kit"}},
+        {"views", {"core", "style", "face", "kit", "sync"}},
         {"app", {"core", "platform", "style", "face", "kit", "sync", "views"}},
     };
     const std::filesystem::path src = std::filesystem::path(BUDTICK_SOURCE_DIR) / "src";

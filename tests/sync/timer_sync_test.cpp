@@ -1,51 +1,19 @@
 #include "sync/timer_sync.h"
 
-#include <set>
-
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "bus_commands.h"
 #include "core/json_text.h"
 #include "style/theme.h"
 #include "support/store_fixture.h"
-#include "sync/event_bus.h"
 #include "sync/listeners.h"
 
 namespace budtick::sync {
 namespace {
 
-// The window operations the publishers use, over a real event bus: open windows by label,
-// sends to one of them, listening and stopping.
-class BusCommands final : public core::Commands {
-public:
-    core::CommandResult invoke(std::string_view label, std::string_view operation,
-                               const nlohmann::ordered_json& args = nullptr) override
-    {
-        if (operation == "window:list")
-            return core::Json(std::vector<std::string>(windows.begin(), windows.end()));
-        if (operation == "event:emit") {
-            bus.emitToAll(args["event"], core::toJsonText(args["payload"]));
-            return core::Json(nullptr);
-        }
-        if (operation == "event:emit-to") {
-            bus.emitTo(args["target"], args["event"], core::toJsonText(args["payload"]));
-            return core::Json(nullptr);
-        }
-        if (operation == "event:unlisten") {
-            bus.unlisten(std::string(label), args["id"].get<std::uint64_t>());
-            return core::Json(nullptr);
-        }
-        return core::CommandError{core::CommandError::Kind::NotFound, std::string(operation)};
-    }
-    core::CommandResult listen(std::string_view label, std::string_view event, EventHandler handler) override
-    {
-        return core::Json(bus.listen(std::string(label), std::string(event), std::move(handler)));
-    }
-
-    EventBus bus;
-    std::set<std::string> windows{"main"};
-};
+using testing::BusCommands;
 
 struct SyncFixture {
     budtick::testing::StoreFixture store;

@@ -1,0 +1,170 @@
+#include "sync/mini_timer_window.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bus_commands.h"
+#include "face/timer_display.h"
+#include "style/palette.h"
+#include "style/theme.h"
+#include "support/fake_commands.h"
+#include "support/fake_player.h"
+#include "support/store_fixture.h"
+#include "sync/timer_sync.h"
+
+namespace budtick::sync {
+namespace {
+
+core::Json monitor(int x, int y, int width, int height, double scale)
+{
+    const core::Json area{{"position", {{"x", x}, {"y", y}}}, {"size", {{"width", width}, {"height", height}}}};
+    return core::Json{
+        {"position", area["position"]}, {"size", area["size"]}, {"workArea", area}, {"scaleFactor", scale}};
+}
+
+TEST(mini_timer_test, opens_twenty_pixels_in_from_the_bottom_right_of_the_work_area)
+{
+    struct Case {
+        const char* what;
+        core::Json monitor;
+        WindowPosition expected;
+    };
+    const std::vector<Case> cases = {
+        {"full HD at scale 1", monitor(0, 0, 1920, 1040, 1), {1705, 795}},
+        {"the same area at scale 1.5, in physical pixels", monitor(0, 0, 2880, 1560, 1.5), {1705, 795}},
+        {"a 1280 x 800 screen without a panel", monitor(0, 0, 1280, 800, 1), {1065, 555}},
+        {"a second monitor to the right", monitor(1920, 0, 1280, 1024, 1), {2985, 779}},
+        {"no monitor", core::Json(nullptr), {0, 0}},
+        {"an answer of the wrong shape", core::Json{{"workArea", "wide"}}, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(miniTimerPosition(c.monitor), c.expected) << c.what;
+}
+
+TEST(mini_timer_test, the_toggle_opens_then_closes_and_records_both)
+{
+    budtick::testing::FakeCommands commands;
+    core::RecordingUsageEvents events;
+    commands.answer("window:list", core::Json::array({"main"}));
+    commands.answer("window:current-monitor", monitor(0, 0, 1920, 1040, 1));
+    toggleMiniTimer(commands, "main", events);
+    const auto& create = commands.calls().back();
+    EXPECT_EQ(create.operation, "window:create");
+    EXPECT_EQ(create.label, "main");
+    EXPECT_EQ(create.args,
+              (core::Json{{"label", "mini-timer"},
+                          {"title", "Mini Timer"},
+                          {"width", 195},
+                          {"height", 225},
+                          {"minWidth", 175},
+                          {"minHeight", 200},
+                          {"x", 1705},
+                          {"y", 795},
+                          {"alwaysOnTop", true},
+                          {"skipTaskbar", true},
+                          {"decorations", false}}));
+
+    commands.answer("window:list", core::Json::array({"main", "mini-timer"}));
+    toggleMiniTimer(commands, "main", events);
+    EXPECT_EQ(commands.calls().back().operation, "window:close");
+    EXPECT_EQ(commands.calls().back().args, (core::Json{{"label", "mini-timer"}}));
+
+    ASSERT_EQ(events.events().size(), 2u);
+    EXPECT_EQ(events.names(), (std::vector<std::string>{"mini-timer-toggled", "mini-timer-toggled"}));
+    EXPECT_EQ(events.events()[0].properties, (core::Json{{"open", true}}));
+    EXPECT_EQ(events.events()[1].properties, (core::Json{{"open", false}}));
+}
+
+struct MiniFixture {
+    budtick::testing::StoreFixture store;
+    core::Stores& stores = store.open();
+    style::ThemeProvider theme{&store.storage, store.events};
+    testing::BusCommands commands;
+    TimerSync timerSync{stores, commands, "main"};
+    ThemeSync themeSync{theme, commands, "main"};
+    std::shared_ptr<budtick::testing::FakePlayer::Log> playerLog =
+        std::make_shared<budtick::testing::FakePlayer::Log>();
+    std::unique_ptr<MiniTimerWindow> window;
+
+    MiniFixture()
+    {
+        store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+        theme.updateTheme("SAKURA");
+        theme.start();
+        themeSync.start();
+        timerSync.start();
+        settle();
+    }
+    void open()
+    {
+        commands.windows.insert("mini-timer");
+        window = std::make_unique<MiniTimerWindow>(commands, [log = playerLog](const core::AnimationDocument&) {
+            return std::make_unique<budtick::testing::FakePlayer>(144, 6, log);
+        });
+        window->resize(MINI_TIMER_WIDTH, MINI_TIMER_HEIGHT);
+        window->show();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST(mini_timer_test, a_window_opened_while_a_session_runs_mirrors_the_face_and_a_tick_keeps_its_player)
+{
+    MiniFixture f;
+    f.stores.timer.startTimer();
+    f.store.tickAfterMs(1000);
+    f.settle();
+    f.open();
+
+    EXPECT_FALSE(f.window->isLoading());
+    EXPECT_EQ(style::paletteNameOf(f.window.get()), "sakura");
+    EXPECT_EQ(f.window->face()->timeText(), "24:59");
+    EXPECT_EQ(f.window->face()->typeLabel(), "Focus");
+    EXPECT_EQ(f.playerLog->loads, 1);
+
+    const int seeks = f.playerLog->seeks;
+    f.store.tickAfterMs(1000);
+    f.settle();
+    EXPECT_EQ(f.window->face()->timeText(), "24:58");
+    EXPECT_EQ(f.playerLog->loads, 1) << "a tick never reloads the player";
+    EXPECT_EQ(f.playerLog->seeks, seeks) << "nor re-seeks it";
+
+    // A theme change in the main window recolours the mini window at once.
+    f.theme.setMode("dark");
+    f.settle();
+    EXPECT_EQ(style::paletteNameOf(f.window.get()), "sakura-dark");
+}
+
+TEST(mini_timer_test, the_face_stays_square_at_the_minimum_size_and_back_restores_the_main_window)
+{
+    MiniFixture f;
+    f.open();
+    f.window->resize(MINI_TIMER_MIN_WIDTH, MINI_TIMER_MIN_HEIGHT);
+    f.settle();
+    EXPECT_EQ(f.window->face()->width(), 159);
+    EXPECT_EQ(f.window->face()->height(), 159);
+    EXPECT_EQ(f.window->titleStrip()->height(), 26);
+    EXPECT_EQ(f.window->backButton()->accessibleName(), "Back to main window");
+    EXPECT_EQ(f.window->closeButton()->accessibleName(), "Close");
+    EXPECT_EQ(f.window->windowTitle(), "Mini Timer");
+
+    f.window->backButton()->click();
+    EXPECT_EQ(
+        f.commands.operations(),
+        (std::vector<std::string>{"mini-timer window:restore", "mini-timer window:focus", "mini-timer window:close"}));
+    EXPECT_EQ(f.commands.calls[0].args, (core::Json{{"label", "main"}}));
+
+    // Without a main window, back only closes.
+    f.commands.calls.clear();
+    f.commands.windows.erase("main");
+    f.window->backButton()->click();
+    EXPECT_EQ(f.commands.operations(), std::vector<std::string>{"mini-timer window:close"});
+}
+
+}  // namespace
+}  // namespace budtick::sync
