@@ -88,6 +88,15 @@ int main(int argc, char* argv[])
         return STARTUP_FAILURE;
     }
 
+    // On a Wayland session a client can neither place its windows nor keep one above the others,
+    // so the mini window could not keep its corner: go through XWayland when it is there, unless
+    // the user chose a platform.
+#if defined(__unix__)
+    if (const char* chosen = std::getenv("QT_QPA_PLATFORM");
+        (!chosen || !*chosen) && std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY") && *std::getenv("DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+#endif
+
     platform::routeLogging();
     qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);

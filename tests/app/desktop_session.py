@@ -36,6 +36,20 @@ class _XImageHeader(ctypes.Structure):
     ]
 
 
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+        ("pad", ctypes.c_long * 12),  # an XEvent is 24 longs
+    ]
+
+
 def wait_for(condition, timeout=15.0, interval=0.05):
     """Polls `condition` until it returns something true; returns that, or None on timeout."""
     deadline = time.monotonic() + timeout
@@ -184,6 +198,24 @@ class DesktopSession:
         return json.loads(text) if text is not None else None
 
     # --- pixels ----------------------------------------------------------------------------------
+
+    def request_close(self, window_id):
+        """What a window manager's close button sends: WM_DELETE_WINDOW to the window."""
+        self.pixel(0, 0)  # opens the connection
+        xlib = self._xlib
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        event = _XClientMessageEvent()
+        event.type = 33  # ClientMessage
+        event.window = window_id
+        event.message_type = xlib.XInternAtom(self._x, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = xlib.XInternAtom(self._x, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        xlib.XSendEvent(self._x, window_id, 0, 0, ctypes.byref(event))
+        xlib.XFlush(self._x)
 
     def pixel(self, x, y):
         """The colour at a point of the screen, as (r, g, b)."""
