@@ -1,6 +1,7 @@
 #include "sync/mini_timer_window.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -164,6 +165,36 @@ TEST(mini_timer_test, the_face_stays_square_at_the_minimum_size_and_back_restore
     f.commands.windows.erase("main");
     f.window->backButton()->click();
     EXPECT_EQ(f.commands.operations(), std::vector<std::string>{"mini-timer window:close"});
+}
+
+TEST(mini_timer_test, the_title_strip_moves_the_window_and_its_buttons_do_not)
+{
+    MiniFixture f;
+    f.open();
+    f.window->move(300, 200);
+    f.settle();
+    const QPoint start = f.window->pos();
+    QWidget* strip = f.window->titleStrip();
+    const auto send = [](QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+
+    // Here the platform cannot move windows itself, so the strip moves it.
+    const QPoint grip(strip->width() / 2, strip->height() / 2);
+    send(strip, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(strip, QEvent::MouseMove, grip + QPoint(30, 40), Qt::LeftButton);
+    send(strip, QEvent::MouseButtonRelease, grip + QPoint(30, 40), Qt::NoButton);
+    EXPECT_EQ(f.window->pos(), start + QPoint(30, 40));
+
+    // A press on a button is the button's.
+    const QPoint moved = f.window->pos();
+    StripButton* back = f.window->backButton();
+    const QPoint centre = back->rect().center();
+    send(back, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    send(back, QEvent::MouseMove, centre + QPoint(30, 40), Qt::LeftButton);
+    EXPECT_EQ(f.window->pos(), moved);
 }
 
 }  // namespace
