@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "model.h"
@@ -15,7 +16,7 @@ struct TimerState {
     double timeLeft = 0;
     SessionType type{session_type::Focus};
     std::optional<PlantAnimation> plant;  // none until the first update
-    SessionList sessions;
+    SessionList sessions = std::make_shared<const std::vector<Session>>();
     std::optional<int> activeSessionIndex;
     double sessionLength = 0;
     TimerStatus status = TimerStatus::Idle;

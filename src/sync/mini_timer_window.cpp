@@ -186,7 +186,6 @@ MiniTimerWindow::MiniTimerWindow(core::Commands& commands, face::AnimationPlayer
 {
     setObjectName(QString::fromStdString(MINI_TIMER_LABEL));
     setWindowTitle(QStringLiteral("Mini Timer"));
-    m_copy.sessions = std::make_shared<const std::vector<core::Session>>();
     m_face->hide();
     connect(m_back, &QAbstractButton::clicked, this, [this] { backToMain(); });
     connect(m_close, &QAbstractButton::clicked, this,
@@ -224,18 +223,7 @@ void MiniTimerWindow::setUp()
     placeBody();
 }
 
-void MiniTimerWindow::showCopy()
-{
-    face::FaceState state;
-    state.timeLeft = m_copy.timeLeft;
-    state.type = m_copy.type;
-    state.plant = m_copy.plant;
-    state.sessionLength = m_copy.sessionLength;
-    state.activeSessionIndex = m_copy.activeSessionIndex;
-    state.status = m_copy.status;
-    state.sessions = m_copy.sessions;
-    m_face->setState(state);
-}
+void MiniTimerWindow::showCopy() { m_face->setState(m_copy); }
 
 void MiniTimerWindow::backToMain()
 {

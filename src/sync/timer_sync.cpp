@@ -102,8 +102,9 @@ void TimerSync::publish()
 
 void TimerSync::sendTo(const std::string& target) const
 {
-    const core::TimerState state = m_latest.value_or(core::timerStateOf(m_stores));
-    sendEvent(m_commands, m_label, target, TIMER_UPDATE, core::timerUpdatePayload(state));
+    // Requests are answered only after start(), which has published (and kept) a state.
+    if (m_latest)
+        sendEvent(m_commands, m_label, target, TIMER_UPDATE, core::timerUpdatePayload(*m_latest));
 }
 
 ThemeSync::ThemeSync(style::ThemeProvider& theme, core::Commands& commands, std::string windowLabel, QObject* parent)

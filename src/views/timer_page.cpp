@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/stores.h"
+#include "core/timer_mirror.h"
 #include "face/timer_display.h"
 #include "kit/icon_button.h"
 #include "kit/instant_tooltip.h"
@@ -154,15 +155,7 @@ void TimerPage::refresh()
     m_soundBar->refresh();
     m_controls->refresh();
 
-    face::FaceState state;
-    state.timeLeft = stores.timer.timeLeft();
-    state.type = stores.timer.type();
-    state.plant = stores.settings.plant();
-    state.sessionLength = stores.timer.sessionLength();
-    state.activeSessionIndex = stores.sessions.activeSessionIndex();
-    state.status = stores.timer.status();
-    state.sessions = stores.sessions.sessions();
-    m_display->setState(state);
+    m_display->setState(core::timerStateOf(stores));
 }
 
 void TimerPage::showEvent(QShowEvent* event)
