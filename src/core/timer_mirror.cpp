@@ -53,14 +53,16 @@ TimerState timerStateOf(const Stores& stores)
     return state;
 }
 
+bool samePlant(const std::optional<PlantAnimation>& a, const std::optional<PlantAnimation>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->id == b->id && a->name == b->name && a->animationData == b->animationData
+        && a->growthEndFrame == b->growthEndFrame;
+}
+
 bool timerStateChanged(const TimerState& last, const TimerState& now)
 {
-    const auto samePlant = [](const std::optional<PlantAnimation>& a, const std::optional<PlantAnimation>& b) {
-        if (!a || !b)
-            return !a && !b;
-        return a->id == b->id && a->name == b->name && a->animationData == b->animationData
-            && a->growthEndFrame == b->growthEndFrame;
-    };
     return last.timeLeft != now.timeLeft || last.type != now.type || !samePlant(last.plant, now.plant)
         || last.sessions != now.sessions || last.activeSessionIndex != now.activeSessionIndex
         || last.sessionLength != now.sessionLength || last.status != now.status;
@@ -69,14 +71,21 @@ bool timerStateChanged(const TimerState& last, const TimerState& now)
 Json timerUpdatePayload(const TimerState& state)
 {
     Json payload = Json::object();
+    payload["timeLeft"] = nullptr;
+    payload["type"] = nullptr;
+    payload["plant"] = state.plant ? toJson(*state.plant) : Json(nullptr);
+    refreshTimerUpdatePayload(payload, state);
+    return payload;
+}
+
+void refreshTimerUpdatePayload(Json& payload, const TimerState& state)
+{
     payload["timeLeft"] = state.timeLeft;
     payload["type"] = state.type;
-    payload["plant"] = state.plant ? toJson(*state.plant) : Json(nullptr);
     payload["sessions"] = state.sessions ? toJson(*state.sessions) : Json::array();
     payload["activeSessionIndex"] = state.activeSessionIndex ? Json(*state.activeSessionIndex) : Json(nullptr);
     payload["sessionLength"] = state.sessionLength;
     payload["status"] = std::string(toString(state.status));
-    return payload;
 }
 
 TimerFields applyTimerUpdate(TimerState& copy, const Json& payload)
@@ -87,7 +96,14 @@ TimerFields applyTimerUpdate(TimerState& copy, const Json& payload)
     // Everything is read first and applied together, so the window redraws one consistent state.
     const auto timeLeft = member<double>(payload, "timeLeft", storedNumber);
     const auto type = member<std::string>(payload, "type", storedString);
-    const auto plant = member<PlantAnimation>(payload, "plant", plantFromJson);
+    // The plant is read only when its id differs from the copy's: a record with the same id is
+    // ignored anyway, and reading it copies a whole animation document.
+    std::optional<PlantAnimation> plant;
+    const auto plantMember = payload.find("plant");
+    const bool sameId = plantMember != payload.end() && plantMember->is_object() && copy.plant
+        && plantMember->contains("id") && (*plantMember)["id"] == copy.plant->id;
+    if (!sameId)
+        plant = member<PlantAnimation>(payload, "plant", plantFromJson);
     const auto sessions = member<std::vector<Session>>(payload, "sessions", sessionsFromJson);
     const auto index = member<std::optional<int>>(payload, "activeSessionIndex", [](const Json& v) {
         if (v.is_null())

@@ -29,9 +29,17 @@ struct TimerState {
 // plant by record (a plan write makes a new list even when its entries are equal).
 [[nodiscard]] bool timerStateChanged(const TimerState& last, const TimerState& now);
 
+// Whether two plant records are the same: by id, name, growth end and animation document.
+[[nodiscard]] bool samePlant(const std::optional<PlantAnimation>& a, const std::optional<PlantAnimation>& b);
+
 // The "timer:update" payload: {timeLeft, type, plant, sessions, activeSessionIndex,
 // sessionLength, status}.
 [[nodiscard]] Json timerUpdatePayload(const TimerState& state);
+
+// Rewrites every field of a payload made by timerUpdatePayload except the plant, in place. A
+// tick changes the time left; copying the plant's whole animation document for it would cost
+// more than everything else the tick does.
+void refreshTimerUpdatePayload(Json& payload, const TimerState& state);
 
 // The fields of one update that a receiver replaced in its copy.
 struct TimerFields {

@@ -1,5 +1,7 @@
 #include "timer_display.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -146,7 +148,9 @@ void TimerDisplay::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // No smooth pixmap transform: the dial, the plant and the shadows are pictures made at this
+    // size and ratio, copied pixel for pixel. With it set, Qt's raster engine takes its general
+    // path for every copy and splits it across worker threads, which costs more than the copy.
     if (isEmptyPlan()) {
         paintEmptyPlan(painter);
         return;
@@ -227,8 +231,15 @@ TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, cons
                                                         const QString& time) const
 {
     const qreal w = face.width();
-    const QFontMetricsF digitMetrics(style::monoFont(w * DIGIT_SIZE, QFont::Medium));
-    const QFontMetricsF labelMetrics(style::baseFont(w * 0.065));
+    // Asked several times a tick (the old and the new readout, then the paint): the metrics are
+    // kept per face size.
+    if (w != m_metricsFaceWidth || !m_digitMetrics || !m_labelMetrics) {
+        m_digitMetrics.emplace(style::monoFont(w * DIGIT_SIZE, QFont::Medium));
+        m_labelMetrics.emplace(style::baseFont(w * 0.065));
+        m_metricsFaceWidth = w;
+    }
+    const QFontMetricsF& digitMetrics = *m_digitMetrics;
+    const QFontMetricsF& labelMetrics = *m_labelMetrics;
 
     const qreal timeWidth = digitMetrics.horizontalAdvance(time);
     const qreal timeHeight = w * DIGIT_SIZE;  // line height equals the size
@@ -249,6 +260,56 @@ TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, cons
     return layout;
 }
 
+void TimerDisplay::paintReadoutBackground(QPainter& painter, const ReadoutLayout& layout, qreal faceWidth,
+                                          const QString& label)
+{
+    const style::Palette& palette = style::paletteOf(this);
+    const qreal ratio = devicePixelRatioF();
+    const auto rect = [](const QRectF& r) {
+        return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6")
+                            .arg(rect(layout.box), rect(layout.pill))
+                            .arg(faceWidth)
+                            .arg(ratio)
+                            .arg(QString::fromStdString(palette.name()), label);
+    if (key != m_readoutBackgroundKey) {
+        // Room for the shadows around the box; the picture's corner on a whole device pixel so
+        // that the box keeps its place to the fraction of a pixel.
+        constexpr qreal margin = 12;
+        const QPointF origin(std::floor((layout.box.left() - margin) * ratio) / ratio,
+                             std::floor((layout.box.top() - margin) * ratio) / ratio);
+        const QPointF end = layout.box.bottomRight() + QPointF(margin, margin);
+        const QSizeF size(end.x() - origin.x(), end.y() - origin.y());
+        QPixmap picture((size * ratio).toSize() + QSize(1, 1));
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-origin);
+        const qreal radius = faceWidth * 0.02;
+        paintBoxShadow(p, layout.box, radius, SMALL_SHADOW);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette.color(ColorRole::Muted, 0.4));
+        p.drawRoundedRect(layout.box, radius, radius);
+        if (!label.isEmpty()) {
+            const qreal pillRadius = layout.pill.height() / 2;
+            paintBoxShadow(p, layout.pill, pillRadius, SMALL_SHADOW);
+            p.setBrush(palette.color(ColorRole::Card));
+            p.setPen(QPen(palette.color(ColorRole::Border), 1));
+            p.drawRoundedRect(layout.pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
+            p.setFont(style::baseFont(faceWidth * 0.065));
+            p.setPen(palette.color(ColorRole::MutedForeground));
+            p.drawText(layout.pill, Qt::AlignCenter, label);
+        }
+        p.end();
+        m_readoutBackground = picture;
+        m_readoutBackgroundOrigin = origin;
+        m_readoutBackgroundKey = key;
+    }
+    painter.drawPixmap(m_readoutBackgroundOrigin, m_readoutBackground);
+}
+
 void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
 {
     const style::Palette& palette = style::paletteOf(this);
@@ -256,23 +317,8 @@ void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
     const QString label = typeLabel();
     const QString time = timeText();
     const ReadoutLayout layout = layoutReadout(face, label, time);
-    const qreal radius = w * 0.02;
 
-    paintBoxShadow(painter, layout.box, radius, SMALL_SHADOW);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.color(ColorRole::Muted, 0.4));
-    painter.drawRoundedRect(layout.box, radius, radius);
-
-    if (!label.isEmpty()) {
-        const qreal pillRadius = layout.pill.height() / 2;
-        paintBoxShadow(painter, layout.pill, pillRadius, SMALL_SHADOW);
-        painter.setBrush(palette.color(ColorRole::Card));
-        painter.setPen(QPen(palette.color(ColorRole::Border), 1));
-        painter.drawRoundedRect(layout.pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
-        painter.setFont(style::baseFont(w * 0.065));
-        painter.setPen(palette.color(ColorRole::MutedForeground));
-        painter.drawText(layout.pill, Qt::AlignCenter, label);
-    }
+    paintReadoutBackground(painter, layout, w, label);
 
     // The digits' shadow: 0.8 % down, blurred 2 %, black at 20 %. Blurring costs more than a
     // tick should, so the picture is kept per size, ratio and text.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QFontMetricsF>
 #include <QPixmap>
 #include <QWidget>
 
@@ -62,13 +65,23 @@ private:
     [[nodiscard]] QStringList emptyPlanLines(int width) const;
     void paintDial(QPainter& painter, const QRectF& face, const QRect& exposed);
     void paintReadout(QPainter& painter, const QRectF& face);
+    void paintReadoutBackground(QPainter& painter, const ReadoutLayout& layout, qreal faceWidth, const QString& label);
     void updateAccessibleText();
 
     FaceState m_state;
     bool m_finished = false;  // worked out once per plan, not on every tick
     PlantProgress m_plant;
+    mutable qreal m_metricsFaceWidth = -1;
+    mutable std::optional<QFontMetricsF> m_digitMetrics;
+    mutable std::optional<QFontMetricsF> m_labelMetrics;
     QPixmap m_dialCache;  // ring, disc and ticks, which change only with size and palette
     QString m_dialCacheKey;
+    // The readout's box and pill with their shadows and the type label: the same on every tick.
+    // Drawn in one picture because Qt's raster engine hands every fill taller than about a
+    // hundred rows to its worker threads, which costs more than the fill.
+    QPixmap m_readoutBackground;
+    QPointF m_readoutBackgroundOrigin;
+    QString m_readoutBackgroundKey;
     QPixmap m_timeShadow;  // the time's blurred shadow; a tick with the same text reuses it
     QString m_timeShadowKey;
 };

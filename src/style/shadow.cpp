@@ -12,21 +12,90 @@
 namespace budtick::style {
 namespace {
 
-// One pass of a running-sum box blur of radius r along a line of `count` samples `stride` apart.
-void boxPass(uchar* data, int count, qsizetype stride, int r, std::vector<int>& line)
-{
-    line.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        line[static_cast<std::size_t>(i)] = data[i * stride];
-    const int width = 2 * r + 1;
-    int sum = 0;
-    const auto at = [&line, count](int i) { return i < 0 || i >= count ? 0 : line[static_cast<std::size_t>(i)]; };
-    for (int i = -r; i <= r; ++i)
-        sum += at(i);
-    for (int i = 0; i < count; ++i) {
-        data[i * stride] = static_cast<uchar>((sum + width / 2) / width);
-        sum += at(i + r + 1) - at(i - r);
+// A box blur of radius r: the sum of 2r + 1 samples (those past an edge count as 0) divided by
+// 2r + 1, rounded. The division is a table, as a shadow is blurred on every tick of the readout.
+class BoxBlur {
+public:
+    explicit BoxBlur(int radius)
+        : m_radius(radius)
+        , m_quotient(static_cast<std::size_t>(255 * (2 * radius + 1) + 1))
+    {
+        const int width = 2 * radius + 1;
+        for (std::size_t sum = 0; sum < m_quotient.size(); ++sum)
+            m_quotient[sum] = static_cast<uchar>((static_cast<int>(sum) + width / 2) / width);
     }
+
+    // Along a row of `count` samples.
+    void row(uchar* data, int count)
+    {
+        m_line.assign(data, data + count);
+        const uchar* in = m_line.data();
+        const int r = m_radius;
+        int sum = 0;
+        for (int i = 0; i <= std::min(r, count - 1); ++i)
+            sum += in[i];
+        for (int i = 0; i < count; ++i) {
+            data[i] = m_quotient[static_cast<std::size_t>(sum)];
+            if (i + r + 1 < count)
+                sum += in[i + r + 1];
+            if (i - r >= 0)
+                sum -= in[i - r];
+        }
+    }
+
+    // Down the columns, a row at a time so that memory is read in order.
+    void columns(uchar* bits, int width, int height, qsizetype bytesPerLine)
+    {
+        const auto w = static_cast<std::size_t>(width);
+        m_source.resize(w * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::copy_n(bits + y * bytesPerLine, width, m_source.begin() + static_cast<std::ptrdiff_t>(y * w));
+        const auto sourceRow = [&](int y) { return m_source.data() + static_cast<std::size_t>(y) * w; };
+        m_sums.assign(w, 0);
+        for (int y = 0; y <= std::min(m_radius, height - 1); ++y) {
+            const uchar* add = sourceRow(y);
+            for (std::size_t x = 0; x < w; ++x)
+                m_sums[x] += add[x];
+        }
+        for (int y = 0; y < height; ++y) {
+            uchar* out = bits + y * bytesPerLine;
+            for (std::size_t x = 0; x < w; ++x)
+                out[x] = m_quotient[static_cast<std::size_t>(m_sums[x])];
+            if (y + m_radius + 1 < height) {
+                const uchar* add = sourceRow(y + m_radius + 1);
+                for (std::size_t x = 0; x < w; ++x)
+                    m_sums[x] += add[x];
+            }
+            if (y - m_radius >= 0) {
+                const uchar* drop = sourceRow(y - m_radius);
+                for (std::size_t x = 0; x < w; ++x)
+                    m_sums[x] -= drop[x];
+            }
+        }
+    }
+
+private:
+    int m_radius;
+    std::vector<uchar> m_quotient;
+    std::vector<uchar> m_line;
+    std::vector<uchar> m_source;
+    std::vector<int> m_sums;
+};
+
+// Black at `opacity` times the mask's alpha. Written pixel by pixel: QPainter would draw an Alpha8
+// picture at an opacity through its general path, split across worker threads.
+QImage blackShadow(const QImage& mask, qreal opacity)
+{
+    QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    const int scale = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+    const int width = mask.width();
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* from = mask.constScanLine(y);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            to[x] = static_cast<QRgb>((from[x] * scale + 128) >> 8) << 24;
+    }
+    return image;
 }
 
 // The shadow of a box of this size: blurred, with the box's own area cut out; the box's top-left
@@ -66,16 +135,11 @@ QImage boxShadowImage(const QSizeF& size, qreal radius, const BoxShadow& shadow,
     }
     blurAlpha(alpha, shadow.blur / 2 * ratio);
 
-    QImage image(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blackShadow(alpha, shadow.alpha);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(shadow.alpha);
-        // Alpha8 draws as black with its alpha.
-        p.drawImage(QPoint(0, 0), alpha);
         // Nothing of the shadow under the box.
-        p.setOpacity(1);
         p.scale(ratio, ratio);
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.setPen(Qt::NoPen);
@@ -95,16 +159,15 @@ void blurAlpha(QImage& alpha, qreal sigma)
         return;
     // Three passes of a box of radius r approach a Gaussian of deviation sqrt(r (r + 1)).
     const int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    std::vector<int> line;
+    BoxBlur blur(r);
     const int w = alpha.width();
     const int h = alpha.height();
     const qsizetype bpl = alpha.bytesPerLine();
     uchar* bits = alpha.bits();
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < h; ++y)
-            boxPass(bits + y * bpl, w, 1, r, line);
-        for (int x = 0; x < w; ++x)
-            boxPass(bits + x, h, bpl, r, line);
+            blur.row(bits + y * bpl, w);
+        blur.columns(bits, w, h, bpl);
     }
 }
 
@@ -139,17 +202,16 @@ QPixmap textShadow(const QString& text, const QFont& font, const QSizeF& size, q
         p.setPen(Qt::black);
         p.drawText(QRectF(QPointF(margin, margin), size), Qt::AlignCenter, text);
     }
-    QImage mask = glyphs.convertToFormat(QImage::Format_Alpha8);
-    mask.setDevicePixelRatio(1);
-    blurAlpha(mask, blur / 2 * ratio);
-    QImage shadow(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
-    {
-        QPainter p(&shadow);
-        p.setOpacity(alpha);
-        p.drawImage(QPoint(0, 0), mask);
+    QImage mask(glyphs.size(), QImage::Format_Alpha8);
+    const int width = glyphs.width();
+    for (int y = 0; y < glyphs.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(glyphs.constScanLine(y));
+        uchar* to = mask.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            to[x] = static_cast<uchar>(qAlpha(from[x]));
     }
-    QPixmap pixmap = QPixmap::fromImage(shadow);
+    blurAlpha(mask, blur / 2 * ratio);
+    QPixmap pixmap = QPixmap::fromImage(blackShadow(mask, alpha));
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }

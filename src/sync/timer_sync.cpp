@@ -93,18 +93,26 @@ void TimerSync::publish()
     core::TimerState now = core::timerStateOf(m_stores);
     if (m_latest && !core::timerStateChanged(*m_latest, now))
         return;
+    const bool plantChanged = !m_latest || !core::samePlant(m_latest->plant, now.plant);
     m_latest = std::move(now);
-    // One payload for every window: it carries the whole plant document.
-    const core::Json payload = core::timerUpdatePayload(*m_latest);
+    // One payload for every window: it carries the whole plant document, copied only when the
+    // plant changes.
+    if (plantChanged)
+        m_message =
+            core::Json{{"target", ""}, {"event", TIMER_UPDATE}, {"payload", core::timerUpdatePayload(*m_latest)}};
+    else
+        core::refreshTimerUpdatePayload(m_message["payload"], *m_latest);
     for (const std::string& window : openWindows(m_commands, m_label))
-        sendEvent(m_commands, m_label, window, TIMER_UPDATE, payload);
+        sendTo(window);
 }
 
-void TimerSync::sendTo(const std::string& target) const
+void TimerSync::sendTo(const std::string& target)
 {
     // Requests are answered only after start(), which has published (and kept) a state.
-    if (m_latest)
-        sendEvent(m_commands, m_label, target, TIMER_UPDATE, core::timerUpdatePayload(*m_latest));
+    if (!m_latest)
+        return;
+    m_message["target"] = target;
+    (void)m_commands.invoke(m_label, "event:emit-to", m_message);
 }
 
 ThemeSync::ThemeSync(style::ThemeProvider& theme, core::Commands& commands, std::string windowLabel, QObject* parent)

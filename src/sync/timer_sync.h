@@ -41,12 +41,15 @@ public:
 private:
     void schedulePublish();
     void publish();
-    void sendTo(const std::string& target) const;
+    void sendTo(const std::string& target);
 
     core::Stores& m_stores;
     core::Commands& m_commands;
     std::string m_label;
     std::optional<core::TimerState> m_latest;
+    // The "event:emit-to" arguments of the last update, kept from one send to the next so that a
+    // tick rewrites a few fields instead of copying the plant's document.
+    core::Json m_message;
     ListenerHandle m_listener;
     bool m_started = false;
     bool m_pending = false;

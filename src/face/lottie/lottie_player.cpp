@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,43 @@ std::optional<double> finiteNumber(const core::Json& object, const char* key)
         return std::nullopt;
     const double value = it->get<double>();
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// The mean of every factor x factor block of a premultiplied picture: the smooth downscale of a
+// supersampled frame, done here because QImage::scaled hands a picture of this size to worker
+// threads.
+QImage downscaled(const QImage& canvas, int factor)
+{
+    const int width = canvas.width() / factor;
+    const int height = canvas.height() / factor;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    const std::uint32_t count = static_cast<std::uint32_t>(factor * factor);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0U);
+        for (int row = 0; row < factor; ++row) {
+            const auto* in = reinterpret_cast<const QRgb*>(canvas.constScanLine(y * factor + row));
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 4];
+                for (int i = 0; i < factor; ++i) {
+                    const QRgb pixel = in[x * factor + i];
+                    sum[0] += qAlpha(pixel);
+                    sum[1] += qRed(pixel);
+                    sum[2] += qGreen(pixel);
+                    sum[3] += qBlue(pixel);
+                }
+            }
+        }
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 4];
+            const auto mean = [count](std::uint32_t total) { return static_cast<int>((total + count / 2) / count); };
+            out[x] = qRgba(mean(sum[1]), mean(sum[2]), mean(sum[3]), mean(sum[0]));
+        }
+    }
+    return image;
 }
 
 struct Timeline {
@@ -348,10 +386,7 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
                              static_cast<std::size_t>(canvas.bytesPerLine()));
     m_d->animation->renderSync(static_cast<std::size_t>(std::max<std::int64_t>(0, m_d->shownFrame)), surface);
 
-    QImage image =
-        factor == 1 ? std::move(canvas) : canvas.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    QImage image = factor == 1 ? std::move(canvas) : downscaled(canvas, factor);
     image.setDevicePixelRatio(devicePixelRatio);
     m_d->cacheKey = key;
     m_d->cache = image;

@@ -126,7 +126,7 @@ TEST_F(reference_frames_test, fractional_frames_fall_between_whole_frames_where_
 // Whole frames of the stretched document draw exactly what rlottie draws for the original.
 TEST(lottie_render_test, whole_frames_match_the_unstretched_document_pixel_for_pixel)
 {
-    // At 250 px the player draws at twice the size and scales down smoothly; so does this.
+    // At 250 px the player draws at twice the size and takes the mean of each 2 x 2 block; so does this.
     constexpr int size = 250;
     FakeClock clock;
     struct Case {
@@ -146,7 +146,26 @@ TEST(lottie_render_test, whole_frames_match_the_unstretched_document_pixel_for_p
             rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()), 2 * size, 2 * size,
                                      static_cast<std::size_t>(canvas.bytesPerLine()));
             original->renderSync(static_cast<std::size_t>(frame), surface);
-            const QImage expected = canvas.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // The mean of each 2 x 2 block, rounded, on the premultiplied values.
+            const auto at = [&canvas](int x, int y) {
+                return reinterpret_cast<const QRgb*>(canvas.constScanLine(y))[x];
+            };
+            QImage expected(size, size, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QRgb block[] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1),
+                                          at(2 * x + 1, 2 * y + 1)};
+                    int channel[4] = {};
+                    for (const QRgb p : block) {
+                        channel[0] += qRed(p);
+                        channel[1] += qGreen(p);
+                        channel[2] += qBlue(p);
+                        channel[3] += qAlpha(p);
+                    }
+                    reinterpret_cast<QRgb*>(expected.scanLine(y))[x] =
+                        qRgba((channel[0] + 2) / 4, (channel[1] + 2) / 4, (channel[2] + 2) / 4, (channel[3] + 2) / 4);
+                }
+            }
 
             player.goToAndStop(frame);
             const QImage actual = player.render(QSize(size, size));
