@@ -20,7 +20,7 @@ struct WindowConfig {
 
 struct UpdaterSettings {
     std::string endpoint;  // https origin of the release server; empty until configured
-    std::string publicKey;  // minisign public key of release signatures
+    std::string publicKey;  // Base64 of the minisign public-key file that signs the installers
 };
 
 // Everything the shell needs that is fixed when the program is built.

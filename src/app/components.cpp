@@ -9,7 +9,11 @@ namespace budtick::app {
 
 void QtProcessControl::restart()
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    // Run from an AppImage, the program's own file lives in the image's mount, which goes with
+    // the process; the image itself (perhaps just updated) is what starts again.
+    const QString appImage = qEnvironmentVariable("APPIMAGE");
+    QProcess::startDetached(appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage,
+                            QCoreApplication::arguments().mid(1));
     QCoreApplication::exit(0);
 }
 
@@ -20,10 +24,19 @@ bool DesktopUrlOpener::open(const std::string& url)
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
 }
 
-core::CommandResult UnconfiguredUpdater::call(std::string_view operation, const nlohmann::ordered_json&)
+void replyLater(core::Commands::Reply reply, core::CommandResult result)
 {
-    return core::CommandError{core::CommandError::Kind::Failed,
-                              std::string(operation) + ": no release server is configured in this build"};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [reply = std::move(reply), result = std::move(result)] { reply(result); },
+        Qt::QueuedConnection);
+}
+
+void UnconfiguredUpdater::call(std::string_view operation, const nlohmann::ordered_json&, core::Commands::Reply reply,
+                               core::Commands::Progress)
+{
+    replyLater(std::move(reply),
+               core::CommandError{core::CommandError::Kind::Failed,
+                                  std::string(operation) + ": no release server is configured in this build"});
 }
 
 }  // namespace budtick::app

@@ -22,11 +22,13 @@ public:
     [[nodiscard]] virtual bool open(const std::string& url) = 0;
 };
 
-// Checks for, downloads and installs updates.
+// Checks for, downloads and installs updates. Every operation takes time: it answers through
+// `reply` from the event loop, never inside the call, and sends its progress messages before.
 class Updater {
 public:
     virtual ~Updater() = default;
-    [[nodiscard]] virtual core::CommandResult call(std::string_view operation, const nlohmann::ordered_json& args) = 0;
+    virtual void call(std::string_view operation, const nlohmann::ordered_json& args, core::Commands::Reply reply,
+                      core::Commands::Progress progress) = 0;
 };
 
 class QtProcessControl final : public ProcessControl {
@@ -43,7 +45,11 @@ public:
 // Until a release server is configured, every update call fails with a clear message.
 class UnconfiguredUpdater final : public Updater {
 public:
-    [[nodiscard]] core::CommandResult call(std::string_view operation, const nlohmann::ordered_json& args) override;
+    void call(std::string_view operation, const nlohmann::ordered_json& args, core::Commands::Reply reply,
+              core::Commands::Progress progress) override;
 };
+
+// Calls `reply` with `result` from the event loop.
+void replyLater(core::Commands::Reply reply, core::CommandResult result);
 
 }  // namespace budtick::app

@@ -42,9 +42,6 @@ MainWindow::MainWindow(Shell& shell, AppServices& services, QWidget* parent)
                                    *m_router, this);
     layout->addWidget(m_frame);
 
-    const core::CommandResult version = shell.invoke(core::MAIN_WINDOW_LABEL, "app:version");
-    if (version.ok())
-        m_frame->sideNav()->setVersion(QString::fromStdString(version.value().get<std::string>()));
 }
 
 MainWindow::~MainWindow() = default;

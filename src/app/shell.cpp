@@ -88,6 +88,12 @@ Json monitorJson(const QWidget& window)
     return monitor;
 }
 
+// The synchronous call of an operation that answers only later.
+CommandResult answersLater(Shell&, std::string_view, const Json&)
+{
+    return failed("this operation answers later: call it with invokeLater");
+}
+
 // Window sizes and positions, in logical pixels.
 constexpr int MAX_WINDOW_EXTENT = 100'000;
 
@@ -97,6 +103,8 @@ struct Shell::Operation {
     std::string_view name;
     Access access;
     CommandResult (*handler)(Shell& shell, std::string_view label, const Json& args);
+    // Set for the operations that only answer later (invokeLater), through the updater.
+    bool byUpdater = false;
 };
 
 const std::vector<Shell::Operation>& Shell::operations()
@@ -203,22 +211,10 @@ const std::vector<Shell::Operation>& Shell::operations()
         // opener
         {"opener:open-url", A::AnyWindow, [](Shell& s, std::string_view, const Json& args) { return s.openUrl(args); }},
         // updater
-        {"updater:check", A::MainWindowOnly,
-         [](Shell& s, std::string_view, const Json& args) {
-             return s.m_components.updater.call("updater:check", args);
-         }},
-        {"updater:download", A::MainWindowOnly,
-         [](Shell& s, std::string_view, const Json& args) {
-             return s.m_components.updater.call("updater:download", args);
-         }},
-        {"updater:install", A::MainWindowOnly,
-         [](Shell& s, std::string_view, const Json& args) {
-             return s.m_components.updater.call("updater:install", args);
-         }},
-        {"updater:download-and-install", A::MainWindowOnly,
-         [](Shell& s, std::string_view, const Json& args) {
-             return s.m_components.updater.call("updater:download-and-install", args);
-         }},
+        {"updater:check", A::MainWindowOnly, answersLater, true},
+        {"updater:download", A::MainWindowOnly, answersLater, true},
+        {"updater:install", A::MainWindowOnly, answersLater, true},
+        {"updater:download-and-install", A::MainWindowOnly, answersLater, true},
         // process
         {"process:restart", A::MainWindowOnly,
          [](Shell& s, std::string_view, const Json&) -> CommandResult {
@@ -293,6 +289,17 @@ CommandResult Shell::invoke(std::string_view label, std::string_view operation, 
         return CommandError{CommandError::Kind::NotAllowed,
                             std::string(operation) + " not allowed on window \"" + std::string(label) + "\""};
     return found->handler(*this, label, args);
+}
+
+void Shell::invokeLater(std::string_view label, std::string_view operation, const Json& args, Reply reply,
+                        Progress progress)
+{
+    const Operation* found = findOperation(operation);
+    if (found && found->byUpdater && m_config.grants.isGranted(label, operation)) {
+        m_components.updater.call(operation, args, std::move(reply), std::move(progress));
+        return;
+    }
+    replyLater(std::move(reply), invoke(label, operation, args));
 }
 
 CommandResult Shell::listen(std::string_view label, std::string_view event, EventHandler handler)

@@ -45,6 +45,8 @@ public:
                                              const nlohmann::ordered_json& args = nullptr) override;
     [[nodiscard]] core::CommandResult listen(std::string_view label, std::string_view event,
                                              EventHandler handler) override;
+    void invokeLater(std::string_view label, std::string_view operation, const nlohmann::ordered_json& args,
+                     Reply reply, Progress progress = {}) override;
 
     // The compiled-in grants, taken from the operation table: every operation to "main", and
     // those open to any window to "mini-timer" as well.

@@ -54,6 +54,20 @@ public:
     // "event:listen": the result holds the listener's id for "event:unlisten".
     [[nodiscard]] virtual CommandResult listen(std::string_view label, std::string_view event,
                                                EventHandler handler) = 0;
+
+    // For operations that wait on the network or the disk (the updater's): the answer comes
+    // through `reply`, from the event loop and never inside the call; the operation's messages
+    // (download progress) come through `progress` before it, in the order sent. Any operation
+    // may be called this way. Here every operation answers at once, as doubles that have no
+    // event loop need; the shell answers later.
+    using Reply = std::function<void(CommandResult result)>;
+    using Progress = std::function<void(const nlohmann::ordered_json& message)>;
+    virtual void invokeLater(std::string_view label, std::string_view operation, const nlohmann::ordered_json& args,
+                             Reply reply, Progress progress = {})
+    {
+        (void)progress;
+        reply(invoke(label, operation, args));
+    }
 };
 
 }  // namespace budtick::core

@@ -20,7 +20,6 @@ namespace budtick::face {
 using style::BoxShadow;
 using style::ColorRole;
 using style::paintBoxShadow;
-using style::textShadow;
 
 const QString TimerDisplay::EMPTY_PLAN_TEXT =
     QStringLiteral("No sessions configured yet. Create your first session to get started!");
@@ -320,21 +319,10 @@ void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
 
     paintReadoutBackground(painter, layout, w, label);
 
-    // The digits' shadow: 0.8 % down, blurred 2 %, black at 20 %. Blurring costs more than a
-    // tick should, so the picture is kept per size, ratio and text.
-    const QFont digits = style::monoFont(w * DIGIT_SIZE, QFont::Medium);
-    const qreal blur = w * TEXT_SHADOW_BLUR;
-    const qreal margin = std::ceil(2 * blur);
-    const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("%1/%2/%3/%4").arg(layout.time.width()).arg(w).arg(ratio).arg(time);
-    if (key != m_timeShadowKey) {
-        m_timeShadow = textShadow(time, digits, layout.time.size(), blur, TEXT_SHADOW_ALPHA, ratio, margin);
-        m_timeShadowKey = key;
-    }
-    painter.drawPixmap(layout.time.topLeft() + QPointF(-margin, w * TEXT_SHADOW_DROP - margin), m_timeShadow);
-    painter.setFont(digits);
-    painter.setPen(palette.color(ColorRole::Foreground));
-    painter.drawText(layout.time, Qt::AlignCenter, time);
+    // The digits' shadow: 0.8 % down, blurred 2 %, black at 20 %.
+    m_readoutText.paint(painter, layout.time, time,
+                        {style::monoFont(w * DIGIT_SIZE, QFont::Medium), palette.color(ColorRole::Foreground),
+                         w * TEXT_SHADOW_BLUR, TEXT_SHADOW_ALPHA, w * TEXT_SHADOW_DROP, devicePixelRatioF()});
 }
 
 }  // namespace budtick::face

@@ -8,6 +8,7 @@
 
 #include "face_state.h"
 #include "plant_progress.h"
+#include "readout_text.h"
 
 namespace budtick::face {
 
@@ -82,8 +83,7 @@ private:
     QPixmap m_readoutBackground;
     QPointF m_readoutBackgroundOrigin;
     QString m_readoutBackgroundKey;
-    QPixmap m_timeShadow;  // the time's blurred shadow; a tick with the same text reuses it
-    QString m_timeShadowKey;
+    ReadoutText m_readoutText;
 };
 
 }  // namespace budtick::face

@@ -82,22 +82,6 @@ private:
     std::vector<int> m_sums;
 };
 
-// Black at `opacity` times the mask's alpha. Written pixel by pixel: QPainter would draw an Alpha8
-// picture at an opacity through its general path, split across worker threads.
-QImage blackShadow(const QImage& mask, qreal opacity)
-{
-    QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    const int scale = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
-    const int width = mask.width();
-    for (int y = 0; y < mask.height(); ++y) {
-        const uchar* from = mask.constScanLine(y);
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            to[x] = static_cast<QRgb>((from[x] * scale + 128) >> 8) << 24;
-    }
-    return image;
-}
-
 // The shadow of a box of this size: blurred, with the box's own area cut out; the box's top-left
 // at `origin` in the picture. Shadows depend only on the size and the box's fraction of a pixel,
 // so ticks and animation frames reuse them.
@@ -135,7 +119,7 @@ QImage boxShadowImage(const QSizeF& size, qreal radius, const BoxShadow& shadow,
     }
     blurAlpha(alpha, shadow.blur / 2 * ratio);
 
-    QImage image = blackShadow(alpha, shadow.alpha);
+    QImage image = shadowFromMask(alpha, shadow.alpha);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -187,33 +171,18 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::ini
     }
 }
 
-QPixmap textShadow(const QString& text, const QFont& font, const QSizeF& size, qreal blur, qreal alpha, qreal ratio,
-                   qreal margin)
+QImage shadowFromMask(const QImage& mask, qreal opacity)
 {
-    const QSizeF outer = size + QSizeF(2 * margin, 2 * margin);
-    QImage glyphs((outer * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    glyphs.fill(Qt::transparent);
-    glyphs.setDevicePixelRatio(ratio);
-    {
-        QPainter p(&glyphs);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(QPointF(margin, margin), size), Qt::AlignCenter, text);
-    }
-    QImage mask(glyphs.size(), QImage::Format_Alpha8);
-    const int width = glyphs.width();
-    for (int y = 0; y < glyphs.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(glyphs.constScanLine(y));
-        uchar* to = mask.scanLine(y);
+    QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    const int scale = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+    const int width = mask.width();
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* from = mask.constScanLine(y);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x)
-            to[x] = static_cast<uchar>(qAlpha(from[x]));
+            to[x] = static_cast<QRgb>((from[x] * scale + 128) >> 8) << 24;
     }
-    blurAlpha(mask, blur / 2 * ratio);
-    QPixmap pixmap = QPixmap::fromImage(blackShadow(mask, alpha));
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+    return image;
 }
 
 }  // namespace budtick::style

@@ -28,9 +28,9 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::ini
 // Gaussian of deviation `sigma` device pixels.
 void blurAlpha(QImage& alpha, qreal sigma);
 
-// A blurred black copy of `text` drawn in `font` centred in a box of `size`, at `ratio`; the
-// picture is larger than `size` by `margin` on every side.
-[[nodiscard]] QPixmap textShadow(const QString& text, const QFont& font, const QSizeF& size, qreal blur, qreal alpha,
-                                 qreal ratio, qreal margin);
+// Black at `opacity` times an Alpha8 mask's coverage, premultiplied. Written pixel by pixel:
+// QPainter draws an Alpha8 picture at an opacity through its general path, split across worker
+// threads.
+[[nodiscard]] QImage shadowFromMask(const QImage& mask, qreal opacity);
 
 }  // namespace budtick::style

@@ -11,6 +11,7 @@
 #include "side_nav.h"
 #include "style/typography.h"
 #include "timer_page.h"
+#include "update_checker.h"
 
 namespace budtick::views {
 namespace {
@@ -54,9 +55,17 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     , m_sideNav(new SideNav(router, this))
     , m_scroll(new QScrollArea(this))
     , m_toasts(new ToastArea(this))
+    , m_updates(new UpdateChecker(context.commands, context.windowLabel, this))
 {
     setObjectName("AppRoot");
     m_context.toasts = m_toasts;
+    m_context.updates = m_updates;
+    m_updates->setToasts(m_toasts);
+    QObject::connect(m_updates, &UpdateChecker::changed, this, [this] {
+        if (!m_updates->version().isEmpty())
+            m_sideNav->setVersion(m_updates->version());
+        m_sideNav->setUpdateAvailable(m_updates->updateAvailable());
+    });
     m_context.navigate = [&router](const std::string& path) { router.navigate(path); };
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +97,13 @@ void MainFrame::showPage(const std::string& path)
         old->deleteLater();
     }
     m_toasts->raise();
+}
+
+void MainFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Once per load of the views: the version and one update check.
+    m_updates->start();
 }
 
 void MainFrame::resizeEvent(QResizeEvent* event)

@@ -13,6 +13,7 @@ namespace budtick::views {
 class Router;
 class SideNav;
 class ToastArea;
+class UpdateChecker;
 
 // The main window's frame: the navigation rail and the page of the current route, with the
 // toast area floating above both. Pages are built afresh each time their route is entered.
@@ -25,12 +26,14 @@ public:
     [[nodiscard]] SideNav* sideNav() const { return m_sideNav; }
     [[nodiscard]] ToastArea* toasts() const { return m_toasts; }
     [[nodiscard]] QWidget* page() const { return m_page; }
+    [[nodiscard]] UpdateChecker* updates() const { return m_updates; }
 
     // The page widget a path shows; null for a path that matches no route.
     [[nodiscard]] static QWidget* createPage(const std::string& path, const ViewContext& context);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showPage(const std::string& path);
@@ -41,6 +44,7 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_page = nullptr;
     ToastArea* m_toasts;
+    UpdateChecker* m_updates;
 };
 
 }  // namespace budtick::views

@@ -20,6 +20,7 @@ class ThemeProvider;
 namespace budtick::views {
 
 class ToastArea;
+class UpdateChecker;
 
 // What the main window's views read and call: the stores, the theme, the plant player, the
 // window's platform operations (always called as the window's label), its toasts and the
@@ -33,6 +34,7 @@ struct ViewContext {
     core::UsageEvents& usageEvents;
     ToastArea* toasts = nullptr;  // set by the frame that hosts the pages
     std::function<void(const std::string& path)> navigate;  // a new history entry; set by the frame
+    UpdateChecker* updates = nullptr;  // the main window's update checker; set by the frame
 
     // A platform operation, as this window.
     [[nodiscard]] core::CommandResult invoke(std::string_view operation,

@@ -36,13 +36,24 @@ struct FakeOpener final : UrlOpener {
 };
 
 struct FakeUpdater final : Updater {
-    core::CommandResult call(std::string_view operation, const Json&) override
+    void call(std::string_view operation, const Json&, core::Commands::Reply reply, core::Commands::Progress) override
     {
         calls.emplace_back(operation);
-        return Json{{"available", false}};
+        replyLater(std::move(reply), Json(nullptr));
     }
     std::vector<std::string> calls;
 };
+
+// Calls an operation the way that waits for its answer, and waits for it.
+core::CommandResult invokeAndWait(Shell& shell, std::string_view label, std::string_view operation)
+{
+    std::optional<core::CommandResult> answer;
+    shell.invokeLater(label, operation, nullptr, [&answer](core::CommandResult result) { answer = std::move(result); });
+    EXPECT_FALSE(answer) << "answered inside the call";
+    for (int i = 0; i < 100 && !answer; ++i)
+        QCoreApplication::processEvents();
+    return answer.value_or(core::CommandError{Kind::Failed, "no answer"});
+}
 
 class shell_test : public ::testing::Test {
 protected:
@@ -76,15 +87,20 @@ private:
 TEST_F(shell_test, grants_keep_updates_and_process_control_to_the_main_window)
 {
     for (const char* operation : {"updater:check", "updater:download-and-install", "process:restart", "process:exit"}) {
-        const auto refused = shell.invoke("mini-timer", operation);
-        ASSERT_FALSE(refused.ok()) << operation;
-        EXPECT_EQ(refused.error().kind, Kind::NotAllowed) << operation;
+        for (const auto& refused :
+             {shell.invoke("mini-timer", operation), invokeAndWait(shell, "mini-timer", operation)}) {
+            ASSERT_FALSE(refused.ok()) << operation;
+            EXPECT_EQ(refused.error().kind, Kind::NotAllowed) << operation;
+        }
     }
     EXPECT_TRUE(updater.calls.empty());
     EXPECT_EQ(process.restarts, 0);
     EXPECT_TRUE(process.exits.empty());
 
-    EXPECT_TRUE(shell.invoke("main", "updater:check").ok());
+    // The updater's operations answer only later.
+    EXPECT_FALSE(shell.invoke("main", "updater:check").ok());
+    EXPECT_TRUE(invokeAndWait(shell, "main", "updater:check").ok());
+    EXPECT_EQ(invokeAndWait(shell, "main", "app:version").value(), "0.3.2");
     EXPECT_TRUE(shell.invoke("main", "process:restart").ok());
     EXPECT_EQ(updater.calls, std::vector<std::string>{"updater:check"});
     EXPECT_EQ(process.restarts, 1);

@@ -33,6 +33,23 @@ public:
         return nlohmann::ordered_json(static_cast<int>(m_calls.size()));
     }
 
+    // Answers at once, after the progress messages set for the operation.
+    void invokeLater(std::string_view label, std::string_view operation, const nlohmann::ordered_json& args,
+                     Reply reply, Progress progress = {}) override
+    {
+        const core::CommandResult result = invoke(label, operation, args);
+        if (progress) {
+            for (const nlohmann::ordered_json& message : m_progress[std::string(operation)])
+                progress(message);
+        }
+        reply(result);
+    }
+
+    void answerWithProgress(const std::string& operation, std::vector<nlohmann::ordered_json> messages)
+    {
+        m_progress[operation] = std::move(messages);
+    }
+
     void answer(const std::string& operation, core::CommandResult result)
     {
         m_answers.insert_or_assign(operation, std::move(result));
@@ -42,6 +59,7 @@ public:
 private:
     std::vector<Call> m_calls;
     std::map<std::string, core::CommandResult> m_answers;
+    std::map<std::string, std::vector<nlohmann::ordered_json>> m_progress;
 };
 
 }  // namespace budtick::testing

@@ -15,6 +15,7 @@
 #include "update_banner.h"
 #include "views/editor/session_editor.h"
 #include "views/kit/collapsible_section.h"
+#include "views/update_checker.h"
 #include "volume_slider.h"
 
 namespace budtick::views {
@@ -46,6 +47,16 @@ SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
     m_column->setContentsMargins(PADDING_X, PADDING_Y, PADDING_X, PADDING_Y);
     m_column->setSpacing(BLOCK_GAP);
     m_column->addWidget(m_banner);
+    if (UpdateChecker* updates = m_context.updates) {
+        const auto follow = [this, updates] {
+            m_banner->setUpdate(updates->updateAvailable(), [updates] {
+                if (updates->updateInfo())
+                    updates->downloadUpdate(updates->updateInfo());
+            });
+        };
+        QObject::connect(updates, &UpdateChecker::changed, this, follow);
+        follow();
+    }
 
     // The two sections are one block: each ends in its own divider.
     auto* sections = new QVBoxLayout;
