@@ -1,6 +1,10 @@
 #include "app/updater/minisign.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -189,6 +193,45 @@ TEST_F(minisign_test, malformed_signature_texts_are_refused)
         EXPECT_NE(result.error().message.find(c.error), std::string::npos)
             << c.signature << "\n  gave: " << result.error().message;
     }
+}
+
+// The same checks against the files that Debian's minisign writes, in both of its forms.
+TEST_F(minisign_test, reads_what_the_minisign_tool_writes)
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists("/usr/bin/minisign"))
+        GTEST_SKIP() << "minisign is not installed";
+    std::string folder = (fs::temp_directory_path() / "budtick-minisign-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto run = [](const std::string& command) {
+        return std::system((command + " </dev/null >/dev/null 2>&1").c_str());
+    };
+
+    std::ofstream(folder + "/setup.exe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(m_installer.data()), std::streamsize(m_installer.size()));
+    ASSERT_EQ(0, run("minisign -G -W -f -p " + folder + "/key.pub -s " + folder + "/key.sec"));
+    std::string keyFile = read(folder + "/key.pub");
+    EXPECT_EQ(base64(keyFile).size(), 152u);
+    auto key = readPublicKey(base64(keyFile));
+    ASSERT_TRUE(key) << key.error().message;
+
+    for (const char* legacy : {"", "-l"}) {
+        SCOPED_TRACE(*legacy ? "legacy" : "prehashed");
+        ASSERT_EQ(0,
+                  run(std::string("minisign -S ") + legacy + " -s " + folder + "/key.sec -m " + folder
+                      + "/setup.exe -x " + folder + "/setup.exe.minisig -t 'file:setup.exe'"));
+        std::string signature = base64(read(folder + "/setup.exe.minisig"));
+        auto verified = verifySignature(m_installer, signature, *key);
+        EXPECT_TRUE(verified) << verified.error().message;
+        Bytes flipped = m_installer;
+        flipped.back() ^= 0x01;
+        EXPECT_FALSE(verifySignature(flipped, signature, *key));
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace
