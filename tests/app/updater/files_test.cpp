@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 
 #include <sys/stat.h>
@@ -38,6 +37,15 @@ protected:
         EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
         return info.st_mode & 07777;
     }
+    // "budtick-update-<16 lower-case hex digits>.<extension>"
+    static bool isUpdateName(const std::string& path, const std::string& extension)
+    {
+        const std::string name = fs::path(path).filename().string();
+        const std::string prefix = "budtick-update-";
+        return name.size() == prefix.size() + 16 + 1 + extension.size() && name.starts_with(prefix)
+            && name.ends_with('.' + extension)
+            && name.find_first_not_of("0123456789abcdef", prefix.size()) == prefix.size() + 16;
+    }
     std::set<std::string> names() const
     {
         std::set<std::string> found;
@@ -58,11 +66,8 @@ TEST_F(files_test, new_private_files_get_fresh_names_and_only_the_users_permissi
     ASSERT_TRUE(second) << second.error().message;
 
     EXPECT_EQ(fs::path(*first).parent_path(), m_folder);
-    EXPECT_TRUE(std::regex_match(fs::path(*first).filename().string(), std::regex("budtick-update-[0-9a-f]{16}\\.exe")))
-        << *first;
-    EXPECT_TRUE(
-        std::regex_match(fs::path(*second).filename().string(), std::regex("budtick-update-[0-9a-f]{16}\\.msi")))
-        << *second;
+    EXPECT_TRUE(isUpdateName(*first, "exe")) << *first;
+    EXPECT_TRUE(isUpdateName(*second, "msi")) << *second;
     EXPECT_EQ(contents(*first), m_installer);
     EXPECT_EQ(contents(*second), Bytes{});
     EXPECT_EQ(permissions(*first), 0600u);
