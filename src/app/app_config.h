@@ -21,6 +21,7 @@ struct WindowConfig {
 struct UpdaterSettings {
     std::string endpoint;  // https origin of the release server; empty until configured
     std::string publicKey;  // Base64 of the minisign public-key file that signs the installers
+    std::string caFile;  // certificate authorities trusted besides the system's (test builds)
 };
 
 // Everything the shell needs that is fixed when the program is built.

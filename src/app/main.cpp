@@ -5,10 +5,12 @@
 #include <string>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QTimer>
 
+#include "app/identity.h"
 #include "app_config.h"
 #include "app_services.h"
 #include "components.h"
@@ -20,6 +22,7 @@
 #include "shell.h"
 #include "style/typography.h"
 #include "sync/mini_timer_window.h"
+#include "updater/network_updater.h"
 
 namespace {
 
@@ -111,7 +114,17 @@ int main(int argc, char* argv[])
 
     app::QtProcessControl process;
     app::DesktopUrlOpener opener;
-    app::UnconfiguredUpdater updater;
+    app::UpdaterEnvironment updaterEnvironment;
+    updaterEnvironment.version = config.version;
+    updaterEnvironment.os = std::string(app::PLATFORM);
+    updaterEnvironment.arch = std::string(app::ARCHITECTURE);
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        updaterEnvironment.programArguments.push_back(argument.toStdString());
+    updaterEnvironment.appImage = qEnvironmentVariable("APPIMAGE").toStdString();
+    updaterEnvironment.temporaryFolder = QDir::tempPath().toStdString();
+    updaterEnvironment.extraCaFile = config.updater.caFile;
+    app::DetachedLauncher launcher;
+    app::NetworkUpdater updater(config.updater, std::move(updaterEnvironment), process, launcher);
     app::Shell shell(config, {process, opener, updater});
     const core::PlantAnimationsMap plants = core::buildPlantAnimationsMap(embeddedPlantDocument);
 

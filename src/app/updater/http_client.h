@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace budtick::updater {
+
+// One GET over https. Certificates and host names are always checked; redirects are followed,
+// to https only. There is no time limit.
+struct HttpRequest {
+    std::string url;
+    std::string accept;  // the Accept header
+    std::string userAgent;
+    std::string extraCaFile;  // PEM certificate authorities trusted besides the system's; empty: none
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::vector<std::uint8_t> body;  // kept only when the request asked for it
+};
+
+// What a successful (2xx) answer's body does as it arrives: `started` once, before the first
+// part, with the Content-Length when the server gave one; then `part` for each piece.
+struct HttpBodyEvents {
+    std::function<void(std::optional<std::uint64_t> contentLength)> started;
+    std::function<void(std::span<const std::uint8_t> part)> part;
+    bool keepBody = true;
+};
+
+// Blocks until the whole answer is in: run it off the window's thread. Fails only when no
+// answer came (no connection, a refused certificate, a broken transfer), with curl's reason; an
+// answer of any status is a response.
+[[nodiscard]] core::Result<HttpResponse> httpGet(const HttpRequest& request, const HttpBodyEvents& events = {});
+
+}  // namespace budtick::updater
