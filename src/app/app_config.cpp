@@ -40,9 +40,7 @@ AppConfig buildConfiguration()
     config.productName = std::string(PRODUCT_NAME);
     config.version = std::string(VERSION);
     config.identifier = std::string(IDENTIFIER);
-    config.updater.endpoint = std::string(UPDATE_ORIGIN);
-    config.updater.publicKey = std::string(UPDATE_PUBLIC_KEY);
-    config.updater.caFile = std::string(UPDATE_CA_FILE);
+    config.updater = compiledUpdaterSettings();
     config.mainWindow = {std::string(core::MAIN_WINDOW_LABEL), std::string(PRODUCT_NAME), 700, 700, 400, 500};
     config.grants = Shell::defaultGrants();
     config.embeddedFiles = {"/fonts/WorkSans-VF.ttf", "/fonts/RobotoMono-VF.ttf"};

@@ -24,6 +24,10 @@ struct UpdaterSettings {
     std::string caFile;  // certificate authorities trusted besides the system's (test builds)
 };
 
+// Where this build's updates come from: build settings, compiled apart from the rest so that a
+// test build of the program can carry a release server and key of its own.
+[[nodiscard]] UpdaterSettings compiledUpdaterSettings();
+
 // Everything the shell needs that is fixed when the program is built.
 struct AppConfig {
     std::string productName;

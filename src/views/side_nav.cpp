@@ -66,6 +66,8 @@ void NavItem::setShowsDot(bool shows)
     if (shows == m_showsDot)
         return;
     m_showsDot = shows;
+    // What the dot says, for a screen reader.
+    setAccessibleDescription(shows ? QStringLiteral("Update available") : QString());
     if (shows)
         m_pulse->start();
     else

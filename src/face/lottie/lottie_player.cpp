@@ -72,7 +72,7 @@ std::optional<double> finiteNumber(const core::Json& object, const char* key)
 
 // The mean of every factor x factor block of a premultiplied picture: the smooth downscale of a
 // supersampled frame, done here because QImage::scaled hands a picture of this size to worker
-// threads.
+// threads. Each byte is a channel; the four are averaged alike.
 QImage downscaled(const QImage& canvas, int factor)
 {
     const int width = canvas.width() / factor;
@@ -80,29 +80,31 @@ QImage downscaled(const QImage& canvas, int factor)
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
-    const std::uint32_t count = static_cast<std::uint32_t>(factor * factor);
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * 4);
+    const int count = factor * factor;
+    std::vector<std::uint8_t> mean(static_cast<std::size_t>(255 * count + 1));
+    for (std::size_t sum = 0; sum < mean.size(); ++sum)
+        mean[sum] = static_cast<std::uint8_t>((static_cast<int>(sum) + count / 2) / count);
+    const int bytes = width * 4;
+    const int blockBytes = factor * 4;
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(bytes));
     for (int y = 0; y < height; ++y) {
         std::fill(sums.begin(), sums.end(), 0U);
         for (int row = 0; row < factor; ++row) {
-            const auto* in = reinterpret_cast<const QRgb*>(canvas.constScanLine(y * factor + row));
+            const uchar* in = canvas.constScanLine(y * factor + row);
             for (int x = 0; x < width; ++x) {
-                std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 4];
-                for (int i = 0; i < factor; ++i) {
-                    const QRgb pixel = in[x * factor + i];
-                    sum[0] += qAlpha(pixel);
-                    sum[1] += qRed(pixel);
-                    sum[2] += qGreen(pixel);
-                    sum[3] += qBlue(pixel);
+                std::uint32_t* sum = sums.data() + x * 4;
+                const uchar* block = in + x * blockBytes;
+                for (int k = 0; k < blockBytes; k += 4) {
+                    sum[0] += block[k];
+                    sum[1] += block[k + 1];
+                    sum[2] += block[k + 2];
+                    sum[3] += block[k + 3];
                 }
             }
         }
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 4];
-            const auto mean = [count](std::uint32_t total) { return static_cast<int>((total + count / 2) / count); };
-            out[x] = qRgba(mean(sum[1]), mean(sum[2]), mean(sum[3]), mean(sum[0]));
-        }
+        uchar* out = image.scanLine(y);
+        for (int i = 0; i < bytes; ++i)
+            out[i] = mean[sums[static_cast<std::size_t>(i)]];
     }
     return image;
 }

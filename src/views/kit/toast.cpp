@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +102,27 @@ void ToastActionButton::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
+namespace {
+
+// Assistive technology sees a toast as an alert carrying its text, as screen readers expect
+// of a passing message.
+class AccessibleToast final : public QAccessibleWidget {
+public:
+    explicit AccessibleToast(QWidget* toast)
+        : QAccessibleWidget(toast, QAccessible::AlertMessage)
+    {
+    }
+};
+
+QAccessibleInterface* toastFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("budtick::views::Toast") && object && object->isWidgetType())
+        return new AccessibleToast(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 Toast::Toast(int id, const QString& text, ToastKind kind, int lifetimeMs, std::optional<ToastAction> action,
              QWidget* parent)
     : base(parent)
@@ -117,6 +139,11 @@ Toast::Toast(int id, const QString& text, ToastKind kind, int lifetimeMs, std::o
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFont(toastFont());
+    static const bool accessible = [] {
+        QAccessible::installFactory(toastFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setAccessibleName(text);
     hide();
 

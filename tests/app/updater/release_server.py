@@ -1,10 +1,10 @@
 """A release server for the updater's tests: HTTPS on 127.0.0.1, answers from a table of routes.
 
-Usage: release_server.py CERT KEY ROUTES LOG
+Usage: release_server.py CERT KEY ROUTES LOG [PORT]
   ROUTES  a JSON file {"/path": {"status": 200, "body": "<file>" or null, "chunked": false}},
           read on every request so a test can change it between calls
   LOG     each request is appended as a JSON line {"path", "accept", "userAgent"}
-Prints the port, then serves until killed.
+Prints the port (PORT, or one the system picks), then serves until killed.
 """
 import http.server
 import json
@@ -12,6 +12,7 @@ import ssl
 import sys
 
 cert, key, routes_path, log_path = sys.argv[1:5]
+port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -44,7 +45,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(cert, key)
 server.socket = context.wrap_socket(server.socket, server_side=True)
