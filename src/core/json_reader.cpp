@@ -236,8 +236,16 @@ std::string Reader::readString()
         } else if (c < 0x20) {
             fail("control character in a string");
         } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++m_pos;
+            // A run of plain ASCII goes in at once: the plant documents hold long Base64 texts.
+            std::size_t end = m_pos + 1;
+            while (end < m_text.size()) {
+                const auto next = static_cast<unsigned char>(m_text[end]);
+                if (next == '"' || next == '\\' || next < 0x20 || next >= 0x80)
+                    break;
+                ++end;
+            }
+            out.append(m_text.substr(m_pos, end - m_pos));
+            m_pos = end;
         } else {
             readRawCharacter(out);
         }
