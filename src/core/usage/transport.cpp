@@ -32,6 +32,9 @@ TransportResult CurlTransport::post(const std::string& url, const std::string& j
     char reason[CURL_ERROR_SIZE] = {};
     curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/json");
     list = curl_slist_append(list, "Accept: application/json");
+    // No "Expect: 100-continue" for larger batches: it costs a round trip, or a second with a
+    // server that does not answer it.
+    list = curl_slist_append(list, "Expect:");
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(list, curl_slist_free_all);
     const std::string userAgent = std::string(LIB_NAME) + "/" + std::string(LIB_VERSION);
 
