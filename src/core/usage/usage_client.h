@@ -30,7 +30,8 @@ struct ClientOptions {
 /// - 2xx: the batch leaves the queue (only then, so an acknowledged event is never sent again);
 /// - no answer, 5xx, 408 or 429: the batch stays and is tried again after an exponential
 ///   back-off with jitter;
-/// - any other 4xx: the service will never take it; it is dropped with a log line.
+/// - any other answer (a 4xx, a redirect): the service will never take it; it is dropped with
+///   a log line.
 ///
 /// Turned off (empty token, or do-not-track), it starts no thread, opens nothing and drops
 /// every event quietly.
