@@ -1,8 +1,13 @@
 #include "app_services.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "app/identity.h"
 #include "core/key_value_store.h"
+#include "core/log.h"
 #include "core/stores.h"
+#include "core/usage/usage_client.h"
 #include "core/usage_events.h"
 #include "platform/audio/qt_alarm_output.h"
 #include "platform/data_folder.h"
@@ -10,10 +15,32 @@
 #include "style/theme.h"
 
 namespace budtick::app {
+namespace {
+
+// The sending client, kept in state.sqlite3 beside the stores' entries; nothing is sent without
+// a token or when the user's environment says DO_NOT_TRACK=1.
+std::unique_ptr<core::UsageEvents> usageClient()
+{
+    usage::UsageSettings settings;
+    settings.token = std::string(ANALYTICS_TOKEN);
+    settings.host = std::string(ANALYTICS_HOST);
+    const char* doNotTrack = std::getenv("DO_NOT_TRACK");
+    settings.doNotTrack = doNotTrack && std::string_view(doNotTrack) == "1";
+    core::Result<std::unique_ptr<usage::UsageClient>> client =
+        usage::UsageClient::create(settings, platform::dataFolder(IDENTIFIER) / "state.sqlite3",
+                                   std::make_shared<usage::CurlTransport>(settings.extraCaFile), nullptr);
+    if (!client) {
+        core::log::error("usage events are off: " + client.error().message);
+        return std::make_unique<core::NullUsageEvents>();
+    }
+    return std::move(*client);
+}
+
+}  // namespace
 
 AppServices::AppServices(const core::PlantAnimationsMap& plants)
     : m_storage(platform::openStateStore(IDENTIFIER))
-    , m_usageEvents(std::make_unique<core::NullUsageEvents>())
+    , m_usageEvents(usageClient())
     , m_clock(std::make_unique<platform::SystemWallClock>())
     , m_ticks(std::make_unique<platform::QtTickSource>())
     , m_alarmOutput(std::make_unique<platform::QtAlarmOutput>())

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app_services.h"
+#include "core/usage_events.h"
 #include "face/lottie_animation_player.h"
 #include "shell.h"
 #include "style/palette.h"
@@ -13,6 +14,15 @@
 #include "views/side_nav.h"
 
 namespace budtick::app {
+namespace {
+
+// Where a page view happened, as an analytics service reads it from a web page's address.
+core::Json pageProperties(const std::string& path)
+{
+    return core::Json{{"$current_url", "app://budtick" + path}, {"$pathname", path}};
+}
+
+}  // namespace
 
 MainWindow::MainWindow(Shell& shell, AppServices& services, QWidget* parent)
     : QWidget(parent)
@@ -42,9 +52,14 @@ MainWindow::MainWindow(Shell& shell, AppServices& services, QWidget* parent)
                                    *m_router, this);
     layout->addWidget(m_frame);
 
+    // A page view when the views load and on each route change; a page leave when they go.
+    services.usageEvents().capture("$pageview", pageProperties(m_router->path()));
+    QObject::connect(m_router.get(), &views::Router::pathChanged, this, [this](const std::string& path) {
+        m_services.usageEvents().capture("$pageview", pageProperties(path));
+    });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { m_services.usageEvents().capture("$pageleave", pageProperties(m_router->path())); }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
