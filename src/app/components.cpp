@@ -31,12 +31,4 @@ void replyLater(core::Commands::Reply reply, core::CommandResult result)
         Qt::QueuedConnection);
 }
 
-void UnconfiguredUpdater::call(std::string_view operation, const nlohmann::ordered_json&, core::Commands::Reply reply,
-                               core::Commands::Progress)
-{
-    replyLater(std::move(reply),
-               core::CommandError{core::CommandError::Kind::Failed,
-                                  std::string(operation) + ": no release server is configured in this build"});
-}
-
 }  // namespace budtick::app

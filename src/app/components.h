@@ -42,13 +42,6 @@ public:
     [[nodiscard]] bool open(const std::string& url) override;
 };
 
-// Until a release server is configured, every update call fails with a clear message.
-class UnconfiguredUpdater final : public Updater {
-public:
-    void call(std::string_view operation, const nlohmann::ordered_json& args, core::Commands::Reply reply,
-              core::Commands::Progress progress) override;
-};
-
 // Calls `reply` with `result` from the event loop.
 void replyLater(core::Commands::Reply reply, core::CommandResult result);
 
