@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "support/recording_process.h"
+
 #include "app/app_config.h"
 #include "core/model.h"
 
@@ -18,13 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Kind = core::CommandError::Kind;
-
-struct FakeProcess final : ProcessControl {
-    void restart() override { ++restarts; }
-    void exit(int code) override { exits.push_back(code); }
-    int restarts = 0;
-    std::vector<int> exits;
-};
 
 struct FakeOpener final : UrlOpener {
     bool open(const std::string& url) override
@@ -75,7 +70,7 @@ protected:
     }
 
     AppConfig config = buildConfiguration();
-    FakeProcess process;
+    budtick::testing::RecordingProcess process;
     FakeOpener opener;
     FakeUpdater updater;
     Shell shell{config, {process, opener, updater}};

@@ -126,6 +126,12 @@ void NetworkUpdater::call(std::string_view operation, const Json& args, core::Co
              });
 }
 
+updater::HttpRequest NetworkUpdater::request(std::string url, std::string accept) const
+{
+    return {std::move(url), std::move(accept), std::string(USER_AGENT_NAME) + "/" + m_environment.version,
+            m_environment.extraCaFile};
+}
+
 void NetworkUpdater::check(core::Commands::Reply reply)
 {
     if (m_settings.endpoint.empty()) {
@@ -180,9 +186,7 @@ void NetworkUpdater::download(std::int64_t handle, core::Commands::Progress prog
                               std::function<void(core::Result<Bytes>)> done)
 {
     const updater::UpdateRecord& record = m_pending.at(handle).record;
-    const updater::HttpRequest request{record.url, "application/octet-stream",
-                                       std::string(USER_AGENT_NAME) + "/" + m_environment.version,
-                                       m_environment.extraCaFile};
+    const updater::HttpRequest request = this->request(record.url, "application/octet-stream");
     const std::string signature = record.signature;
     const std::string publicKey = m_settings.publicKey;
     const QPointer<QObject> self(this);

@@ -11,6 +11,7 @@
 
 #include "app/app_config.h"
 #include "app/components.h"
+#include "app/updater/http_client.h"
 #include "app/updater/installer.h"
 #include "app/updater/manifest.h"
 
@@ -72,6 +73,8 @@ private:
     void download(std::int64_t handle, core::Commands::Progress progress,
                   std::function<void(core::Result<Bytes>)> done);
     void install(Bytes bytes, core::Commands::Reply reply);
+    // A GET as the updater makes it: our User-Agent, and the authorities this build trusts.
+    [[nodiscard]] updater::HttpRequest request(std::string url, std::string accept) const;
 
     UpdaterSettings m_settings;
     UpdaterEnvironment m_environment;

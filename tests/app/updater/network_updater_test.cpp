@@ -11,17 +11,12 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "support/recording_process.h"
+
 namespace budtick::app {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-struct RecordingProcess final : ProcessControl {
-    void restart() override { ++restarts; }
-    void exit(int code) override { exits.push_back(code); }
-    int restarts = 0;
-    std::vector<int> exits;
-};
 
 struct RecordingLauncher final : InstallerLauncher {
     bool start(const updater::Command& command) override
@@ -193,7 +188,7 @@ protected:
         return Json{{"handle", checked.result.value()["handle"]}};
     }
 
-    RecordingProcess m_process;
+    budtick::testing::RecordingProcess m_process;
     RecordingLauncher m_launcher;
     std::string m_origin;
 
