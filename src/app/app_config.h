@@ -24,9 +24,15 @@ struct UpdaterSettings {
     std::string caFile;  // certificate authorities trusted besides the system's (test builds)
 };
 
-// Where this build's updates come from: build settings, compiled apart from the rest so that a
-// test build of the program can carry a release server and key of its own.
+struct AnalyticsSettings {
+    std::string token;  // the analytics project's public write token; empty sends nothing
+    std::string host;  // origin of the ingestion host
+};
+
+// Where this build's updates come from and its usage events go: build settings, compiled apart
+// from the rest so that a test build of the program can carry servers and keys of its own.
 [[nodiscard]] UpdaterSettings compiledUpdaterSettings();
+[[nodiscard]] AnalyticsSettings compiledAnalyticsSettings();
 
 // Everything the shell needs that is fixed when the program is built.
 struct AppConfig {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/identity.h"
+#include "app_config.h"
 #include "core/key_value_store.h"
 #include "core/log.h"
 #include "core/stores.h"
@@ -21,9 +22,10 @@ namespace {
 // a token or when the user's environment says DO_NOT_TRACK=1.
 std::unique_ptr<core::UsageEvents> usageClient()
 {
+    const AnalyticsSettings compiled = compiledAnalyticsSettings();
     usage::UsageSettings settings;
-    settings.token = std::string(ANALYTICS_TOKEN);
-    settings.host = std::string(ANALYTICS_HOST);
+    settings.token = compiled.token;
+    settings.host = compiled.host;
     const char* doNotTrack = std::getenv("DO_NOT_TRACK");
     settings.doNotTrack = doNotTrack && std::string_view(doNotTrack) == "1";
     core::Result<std::unique_ptr<usage::UsageClient>> client =

@@ -197,7 +197,13 @@ class DesktopSession:
         text = self.entries().get(key)
         return json.loads(text) if text is not None else None
 
-    # --- pixels ----------------------------------------------------------------------------------
+    # --- windows and pixels ----------------------------------------------------------------------
+
+    def window(self, title):
+        """The X id of the visible window with exactly this title, or None."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                               env=self.environment(), capture_output=True, text=True).stdout.split()
+        return int(found[0]) if found else None
 
     def request_close(self, window_id):
         """What a window manager's close button sends: WM_DELETE_WINDOW to the window."""

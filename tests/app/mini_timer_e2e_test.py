@@ -33,9 +33,7 @@ class MiniTimerWindow(unittest.TestCase):
         cls.session.close()
 
     def window(self, title):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-                               env=self.session.environment(), capture_output=True, text=True).stdout.split()
-        return int(found[0]) if found else None
+        return self.session.window(title)
 
     def geometry(self, window):
         text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],

@@ -22,12 +22,12 @@ UUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9
 class Budtick:
     """One run of the program and its accessibility tree."""
 
-    def __init__(self, session):
+    def __init__(self, session, binary=None, **extra_env):
         import pyatspi  # noqa: F401  (imported once the session bus is known)
 
         self.pyatspi = pyatspi
         self.session = session
-        self.process = session.launch(BINARY)
+        self.process = session.launch(binary or BINARY, **extra_env)
         self.app = wait_for(self._find_app, 30)
         if not self.app:
             raise AssertionError("Budtick did not appear on the accessibility bus")

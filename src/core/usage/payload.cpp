@@ -7,6 +7,8 @@
 
 namespace budtick::usage {
 
+const std::string_view LIB_VERSION = BUDTICK_VERSION;
+
 core::Result<std::string> checkHost(std::string_view host)
 {
     const auto refuse = [host](std::string_view why) {

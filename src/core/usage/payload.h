@@ -13,7 +13,8 @@
 namespace budtick::usage {
 
 inline constexpr std::string_view LIB_NAME = "budtick-desktop";
-inline constexpr std::string_view LIB_VERSION = "0.3.2";
+/// The program's version (set by the build).
+extern const std::string_view LIB_VERSION;
 
 /// Where and as whom events are sent. An empty token, or the user's do-not-track wish (the
 /// caller reads DO_NOT_TRACK=1 from the environment), turns the client off: nothing is queued

@@ -62,16 +62,21 @@ TEST(usage_payload_test, batch_body_keeps_property_types)
         eventRecord("timer-reset", reset, "id-1", 1'700'000'000'123, "u-1").dump(),
         eventRecord("plant-changed", plant, "id-1", 1'700'000'000'124, "u-2").dump(),
     };
+    const std::string version(LIB_VERSION);
     EXPECT_EQ(batchBody("phc_token", events, 1'700'000'001'000),
               R"({"api_key":"phc_token","batch":[)"
               R"({"event":"timer-reset","properties":{"timeSpent":1490,"resetTo":1500,"type":"focus",)"
-              R"("distinct_id":"id-1","$lib":"budtick-desktop","$lib_version":"0.3.2","platform":"desktop",)"
-              R"("app":"budtick_desktop"},"timestamp":"2023-11-14T22:13:20.123Z","uuid":"u-1"},)"
-              R"({"event":"plant-changed","properties":{"plant":{"id":"peace-lily","speed":0.1,"loop":false,)"
-              R"("animationData":{"fr":30,"layers":[{"ty":4}]}},)"
-              R"("distinct_id":"id-1","$lib":"budtick-desktop","$lib_version":"0.3.2","platform":"desktop",)"
-              R"("app":"budtick_desktop"},"timestamp":"2023-11-14T22:13:20.124Z","uuid":"u-2"}],)"
-              R"("sent_at":"2023-11-14T22:13:21.000Z"})");
+              R"("distinct_id":"id-1","$lib":"budtick-desktop","$lib_version":")"
+                  + version
+                  + R"(","platform":"desktop",)"
+                    R"("app":"budtick_desktop"},"timestamp":"2023-11-14T22:13:20.123Z","uuid":"u-1"},)"
+                    R"({"event":"plant-changed","properties":{"plant":{"id":"peace-lily","speed":0.1,"loop":false,)"
+                    R"("animationData":{"fr":30,"layers":[{"ty":4}]}},)"
+                    R"("distinct_id":"id-1","$lib":"budtick-desktop","$lib_version":")"
+                  + version
+                  + R"(","platform":"desktop",)"
+                    R"("app":"budtick_desktop"},"timestamp":"2023-11-14T22:13:20.124Z","uuid":"u-2"}],)"
+                    R"("sent_at":"2023-11-14T22:13:21.000Z"})");
 }
 
 }  // namespace
