@@ -176,6 +176,10 @@ class UsageEvents(unittest.TestCase):
         self.assertIsNotNone(wait_for(lambda: self.session.window("Mini Timer"), 10))
         budtick.press("Mini timer", "push button")
         self.assertTrue(wait_for(lambda: self.session.window("Mini Timer") is None, 10))
+        budtick.press("Mini timer", "push button")
+        # Closed by its own close button: nothing is raised.
+        self.session.request_close(wait_for(lambda: self.session.window("Mini Timer"), 10))
+        self.assertTrue(wait_for(lambda: self.session.window("Mini Timer") is None, 10))
 
         # The settings page: a preset applied, a custom preset made, plant, theme, mode and alarm.
         budtick.press("Settings", "push button")
@@ -219,6 +223,7 @@ class UsageEvents(unittest.TestCase):
             ("autoplay-toggled", {"enabled": True}),
             ("mini-timer-toggled", {"open": True}),
             ("mini-timer-toggled", {"open": False}),
+            ("mini-timer-toggled", {"open": True}),
             ("$pageview", settings),
             ("preset-selected", {"presetId": "quick"}),
             ("sessions-updated", {"sessionCount": 6, "sessions": [
