@@ -19,6 +19,7 @@
 #include "face/lottie_animation_player.h"
 #include "main_window.h"
 #include "platform/logging.h"
+#include "platform/startup_trace.h"
 #include "shell.h"
 #include "style/typography.h"
 #include "sync/mini_timer_window.h"
@@ -146,6 +147,8 @@ int main(int argc, char* argv[])
             mainWindow->setMinimumSize(window.minWidth, window.minHeight);
             mainWindow->resize(window.width, window.height);
             shell.registerWindow(window.label, mainWindow.get());
+            if (qEnvironmentVariable("BUDTICK_TRACE_STARTUP") == QLatin1String("1"))
+                new platform::FirstFrameTrace(mainWindow.get());
             mainWindow->show();
             g_starting = false;
         } catch (const std::exception& e) {

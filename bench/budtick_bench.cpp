@@ -1,0 +1,195 @@
+// In-process timings of the work a running session does: one tick split into its store write,
+// its publication to the mini window and its face paint, and the plant frames at two sizes.
+// Run offscreen: QT_QPA_PLATFORM=offscreen build-bench/bench/budtick_bench
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "core/json_reader.h"
+#include "core/key_value_store.h"
+#include "core/model.h"
+#include "core/stores.h"
+#include "core/timer_mirror.h"
+#include "core/usage_events.h"
+#include "face/lottie/lottie_player.h"
+#include "face/lottie_animation_player.h"
+#include "face/timer_display.h"
+#include "style/typography.h"
+#include "support/fakes.h"
+#include "sync/bus_commands.h"
+#include "sync/listeners.h"
+#include "sync/timer_sync.h"
+
+namespace {
+
+using namespace budtick;
+
+core::AnimationDocument plantDocument(std::string_view id)
+{
+    std::ifstream file(std::string(BUDTICK_ASSETS) + "/plants/" + std::string(id) + ".json");
+    std::stringstream text;
+    text << file.rdbuf();
+    core::Result<core::Json> parsed = core::readJsonText(text.str());
+    if (!parsed)
+        std::abort();
+    return std::make_shared<const core::Json>(std::move(*parsed));
+}
+
+const core::PlantAnimationsMap& plants()
+{
+    static const core::PlantAnimationsMap map = core::buildPlantAnimationsMap(plantDocument);
+    return map;
+}
+
+// The stores of a running classic plan, over the given storage, ticking on a fake clock.
+struct RunningPlan {
+    explicit RunningPlan(core::KeyValueStore* storage)
+        : stores(core::StoreServices{storage, events, clock, ticks, alarms, plants()})
+    {
+        stores.sessions.updatePreset("classic");
+        std::vector<core::Session> sessions;
+        for (const core::SessionTemplate& entry : core::PRESET_OPTIONS[0].sessions)
+            sessions.push_back(core::createSession(entry));
+        stores.sessions.updateSessions(core::normalizeStagedSessions(sessions));
+        restart();
+    }
+    void restart()
+    {
+        const auto first = stores.sessions.activeSession();
+        stores.timer.setTimer(first->duration * 60, first->type);
+        stores.timer.startTimer();
+    }
+    // One second of the countdown, started again before the session would end.
+    void tick()
+    {
+        if (stores.timer.timeLeft() < 3)
+            restart();
+        clock.advanceMs(1000);
+        ticks.fire();
+    }
+
+    core::NullUsageEvents events;
+    testing::FakeClock clock;
+    testing::FakeTickSource ticks;
+    testing::FakeAlarmOutput alarms;
+    core::Stores stores;
+};
+
+std::filesystem::path scratchDatabase()
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("budtick-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder / "state.sqlite3";
+}
+
+// A tick as the main window runs it, with its write to state.sqlite3.
+void tickWithStoreWrite(benchmark::State& state)
+{
+    const auto file = scratchDatabase();
+    auto storage = core::SqliteKeyValueStore::open(file);
+    if (!storage)
+        std::abort();
+    RunningPlan plan(storage->get());
+    for (auto _ : state)
+        plan.tick();
+    std::filesystem::remove_all(file.parent_path());
+}
+BENCHMARK(tickWithStoreWrite)->Unit(benchmark::kMicrosecond);
+
+// The same tick without a database: what the store itself costs, to subtract from the above.
+void tickInMemory(benchmark::State& state)
+{
+    core::MemoryKeyValueStore storage;
+    RunningPlan plan(&storage);
+    for (auto _ : state)
+        plan.tick();
+}
+BENCHMARK(tickInMemory)->Unit(benchmark::kMicrosecond);
+
+// A tick (in memory) and its "timer:update", sent and applied by the mini window's listener.
+void tickWithSyncPublish(benchmark::State& state)
+{
+    core::MemoryKeyValueStore storage;
+    RunningPlan plan(&storage);
+    sync::testing::BusCommands commands;
+    commands.windows.insert("mini-timer");
+    core::TimerState copy;
+    int applied = 0;
+    sync::ListenerHandle listener =
+        sync::timerEventListener(commands, "mini-timer", copy, [&](const core::TimerFields&) { ++applied; });
+    sync::TimerSync publisher(plan.stores, commands, "main");
+    publisher.start();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        plan.tick();
+        QCoreApplication::processEvents();
+    }
+    if (applied < static_cast<int>(state.iterations()))
+        state.SkipWithError("the mini window missed updates");
+    sync::stopListening(commands, listener);
+}
+BENCHMARK(tickWithSyncPublish)->Unit(benchmark::kMicrosecond);
+
+// The face's paint for one tick: the readout's region at the main window's face size, as the
+// widget asks for it; and the whole face, as after a resize or a plan change.
+void facePaint(benchmark::State& state)
+{
+    const bool wholeFace = state.range(0) != 0;
+    core::MemoryKeyValueStore storage;
+    RunningPlan plan(&storage);
+    face::TimerDisplay display(face::lottiePlayerFactory(plan.clock));
+    display.resize(420, 420);
+    display.setState(core::timerStateOf(plan.stores));
+    QImage image(display.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    display.render(&image);  // the plant and the dial are drawn and cached once
+    for (auto _ : state) {
+        plan.tick();
+        display.setState(core::timerStateOf(plan.stores));
+        const QRegion region = wholeFace ? QRegion(display.rect()) : QRegion(display.readoutBox().toAlignedRect());
+        display.render(&image, QPoint(), region);
+    }
+}
+BENCHMARK(facePaint)->Arg(0)->Arg(1)->ArgNames({"whole"})->Unit(benchmark::kMicrosecond);
+
+// One new frame of a plant, drawn for a square of 400 or 800 px.
+void plantFrame(benchmark::State& state)
+{
+    const core::PlantAnimation& plant = plants().entries().at(static_cast<std::size_t>(state.range(0)));
+    const int size = static_cast<int>(state.range(1));
+    testing::FakeClock clock;
+    face::LottiePlayer player(clock);
+    player.load(plant.animationData);
+    const double frames = player.totalFrames();
+    double frame = 0;
+    for (auto _ : state) {
+        frame = frame + 1 < frames - 1 ? frame + 1 : 0;
+        player.goToAndStop(frame);
+        benchmark::DoNotOptimize(player.render(QSize(size, size)));
+    }
+    state.SetLabel(plant.id);
+}
+BENCHMARK(plantFrame)->ArgsProduct({{0, 1}, {400, 800}})->ArgNames({"plant", "px"})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    style::registerFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
