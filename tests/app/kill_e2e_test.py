@@ -21,7 +21,7 @@ import sys
 import time
 import unittest
 
-from desktop_session import DesktopSession, wait_for
+from desktop_session import DesktopSession
 from settings_e2e_test import Budtick
 
 CYCLES = int(os.environ.get("BUDTICK_KILL_CYCLES", "10"))
@@ -176,21 +176,19 @@ class KilledAtRandomMoments(unittest.TestCase):
         self.session.seed(seeded_plan())
         database = self.session.database()
         previous = 0
+        finished = False
         restarts = 0
         for cycle in range(1, CYCLES + 1):
             where = f"cycle {cycle} of {CYCLES} (replay with BUDTICK_KILL_SEED={SEED})"
             budtick = Run(self.session)
             try:
-                plan = self.session.entry_json("sessions")["state"]
-                if plan["activeSessionIndex"] is None:
+                if finished:
                     # The plan finished before the last kill: start it over, and measure anew.
-                    budtick.press("Reset plan", "push button")
-                    self.assertTrue(
-                        wait_for(lambda: self.session.entry_json("sessions")["state"]["activeSessionIndex"] == 0, 10),
-                        where)
+                    budtick.act(budtick.find("Reset plan", "push button", timeout=START_TIMEOUT))
                     previous = 0
                     restarts += 1
-                # A countdown that was running at the kill comes back paused.
+                # A countdown that was running at the kill comes back paused. (The main button
+                # shows only while the plan has an active session.)
                 budtick.find("Start", "push button", timeout=START_TIMEOUT)
                 budtick.press("Start", "push button")
                 budtick.find("Pause", "push button", timeout=START_TIMEOUT)
@@ -212,6 +210,7 @@ class KilledAtRandomMoments(unittest.TestCase):
             print(f"cycle {cycle}: killed after {delay:.2f} s, {done:.0f} s of the plan done", file=sys.stderr,
                   flush=True)
             previous = done
+            finished = entries["sessions"]["activeSessionIndex"] is None
         print(f"kill test: {CYCLES} kills, the plan started over {restarts} times", file=sys.stderr, flush=True)
 
 
