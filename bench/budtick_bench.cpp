@@ -24,6 +24,7 @@
 #include "face/lottie/lottie_player.h"
 #include "face/lottie_animation_player.h"
 #include "face/timer_display.h"
+#include "platform/allocator.h"
 #include "style/typography.h"
 #include "support/fakes.h"
 #include "sync/bus_commands.h"
@@ -185,6 +186,7 @@ BENCHMARK(plantFrame)->ArgsProduct({{0, 1}, {400, 800}})->ArgNames({"plant", "px
 
 int main(int argc, char** argv)
 {
+    platform::tuneAllocator();  // as the program does
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     style::registerFonts();

@@ -18,6 +18,7 @@
 #include "core/model.h"
 #include "face/lottie_animation_player.h"
 #include "main_window.h"
+#include "platform/allocator.h"
 #include "platform/logging.h"
 #include "platform/startup_trace.h"
 #include "shell.h"
@@ -79,6 +80,7 @@ core::AnimationDocument embeddedPlantDocument(std::string_view id)
 
 int main(int argc, char* argv[])
 {
+    platform::tuneAllocator();
     if (!hasDisplay()) {
         failStartup("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)");
         return STARTUP_FAILURE;

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -105,6 +106,9 @@ void appendJsonString(std::string& out, std::string_view text)
 
 namespace {
 
+// Apart from the subtypes of the reader's markers for unreadable values.
+constexpr std::uint8_t PRE_WRITTEN_SUBTYPE = 0x4A;
+
 void appendScalar(std::string& out, const nlohmann::ordered_json& value)
 {
     using Type = nlohmann::ordered_json::value_t;
@@ -124,9 +128,15 @@ void appendScalar(std::string& out, const nlohmann::ordered_json& value)
     case Type::string:
         appendJsonString(out, value.get_ref<const std::string&>());
         break;
+    case Type::binary:
+        if (const auto& bytes = value.get_binary(); bytes.has_subtype() && bytes.subtype() == PRE_WRITTEN_SUBTYPE) {
+            out.append(bytes.begin(), bytes.end());
+            break;
+        }
+        out += "null";
+        break;
     case Type::null:
     case Type::discarded:
-    case Type::binary:
     case Type::array:
     case Type::object:
         out += "null";
@@ -172,6 +182,12 @@ void appendJsonText(std::string& out, const nlohmann::ordered_json& value)
         current = &*top.next;
         ++top.next;
     }
+}
+
+nlohmann::ordered_json preWrittenJson(const nlohmann::ordered_json& value)
+{
+    const std::string text = toJsonText(value);
+    return nlohmann::ordered_json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), PRE_WRITTEN_SUBTYPE);
 }
 
 std::string toJsonString(std::string_view text)

@@ -13,6 +13,11 @@ namespace budtick::core {
 [[nodiscard]] std::string toJsonText(const nlohmann::ordered_json& value);
 void appendJsonText(std::string& out, const nlohmann::ordered_json& value);
 
+// A value that toJsonText writes out as the text of `value`, written here once: for a large part
+// of a message that is sent again and again unchanged (the plant's document in every timer
+// update). To everything else it is a binary value, which no document read from text holds.
+[[nodiscard]] nlohmann::ordered_json preWrittenJson(const nlohmann::ordered_json& value);
+
 [[nodiscard]] std::string formatNumber(double value);
 void appendJsonString(std::string& out, std::string_view text);
 // `text` as a JSON string, quotation marks included: "sessions".

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_reader.h"
 #include "persistence.h"
 #include "session_store.h"
 #include "settings_store.h"
@@ -149,6 +150,39 @@ TimerFields applyTimerUpdate(TimerState& copy, const Json& payload)
         replaced.status = true;
     }
     return replaced;
+}
+
+namespace {
+
+constexpr std::string_view TIME_LEFT_FIRST = R"({"timeLeft":)";
+
+// Where the members after a leading time left begin (at its comma), or npos.
+std::size_t restAfterTimeLeft(std::string_view text)
+{
+    if (text.substr(0, TIME_LEFT_FIRST.size()) != TIME_LEFT_FIRST)
+        return std::string_view::npos;
+    return text.find(',', TIME_LEFT_FIRST.size());  // a number holds no comma
+}
+
+}  // namespace
+
+TimerFields TimerUpdateReader::apply(TimerState& copy, std::string_view text)
+{
+    const std::size_t restAt = restAfterTimeLeft(text);
+    if (restAt != std::string_view::npos && m_restAt != std::string::npos
+        && text.substr(restAt) == std::string_view(m_last).substr(m_restAt)) {
+        const std::string_view number = text.substr(TIME_LEFT_FIRST.size(), restAt - TIME_LEFT_FIRST.size());
+        if (Result<Json> timeLeft = readJsonText(number))
+            return applyTimerUpdate(copy, Json{{"timeLeft", std::move(*timeLeft)}});
+    }
+    const Result<Json> payload = readJsonText(text);
+    if (!payload)
+        return {};
+    m_last.assign(text);
+    // (A second "timeLeft" further on would be the one that counts: no short cut then.)
+    const bool once = restAt != std::string_view::npos && text.find(R"("timeLeft")", restAt) == std::string_view::npos;
+    m_restAt = payload->is_object() && once ? restAt : std::string::npos;
+    return applyTimerUpdate(copy, *payload);
 }
 
 }  // namespace budtick::core

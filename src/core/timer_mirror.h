@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "model.h"
 #include "timer_store.h"
@@ -63,5 +65,19 @@ struct TimerFields {
 // position, differs (a changed duration alone keeps the old list, so a plant layer that follows
 // the plan does not re-seek). A field of the wrong shape is left as it was.
 TimerFields applyTimerUpdate(TimerState& copy, const Json& payload);
+
+// Applies the "timer:update" texts that one window receives, in order. From one tick to the next
+// only the time left changes, and it is the first member: when the rest of a text equals the
+// rest of the last text read in full, only the number is read, not the plant's whole animation
+// document again. The result is the same as reading every text in full.
+class TimerUpdateReader {
+public:
+    // Text that is not JSON changes nothing.
+    TimerFields apply(TimerState& copy, std::string_view text);
+
+private:
+    std::string m_last;  // the last text read in full
+    std::size_t m_restAt = std::string::npos;  // where its members after the time left begin
+};
 
 }  // namespace budtick::core

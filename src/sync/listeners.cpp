@@ -1,5 +1,7 @@
 #include "listeners.h"
 
+#include <memory>
+
 #include "core/json_reader.h"
 
 namespace budtick::sync {
@@ -50,12 +52,11 @@ ListenerHandle themeUpdateListener(core::Commands& commands, const std::string& 
 ListenerHandle timerEventListener(core::Commands& commands, const std::string& label, core::TimerState& copy,
                                   std::function<void(const core::TimerFields& replaced)> changed)
 {
+    // Shared: the bus copies its handlers, and the reader keeps the last update's text.
+    auto reader = std::make_shared<core::TimerUpdateReader>();
     return listenAndAsk(commands, label, "timer:update", "timer:request",
-                        [&copy, changed = std::move(changed)](const std::string& payloadText) {
-                            const core::Result<core::Json> payload = core::readJsonText(payloadText);
-                            if (!payload)
-                                return;
-                            const core::TimerFields replaced = core::applyTimerUpdate(copy, *payload);
+                        [&copy, reader, changed = std::move(changed)](const std::string& payloadText) {
+                            const core::TimerFields replaced = reader->apply(copy, payloadText);
                             if (replaced.any())
                                 changed(replaced);
                         });

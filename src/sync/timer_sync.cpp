@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "core/json_reader.h"
+#include "core/json_text.h"
 #include "core/stores.h"
 #include "listeners.h"
 #include "style/theme.h"
@@ -95,12 +96,14 @@ void TimerSync::publish()
         return;
     const bool plantChanged = !m_latest || !core::samePlant(m_latest->plant, now.plant);
     m_latest = std::move(now);
-    // One payload for every window: it carries the whole plant document, copied only when the
-    // plant changes.
-    if (plantChanged)
+    // One payload for every window: it carries the whole plant document, copied and written
+    // out only when the plant changes.
+    if (plantChanged) {
         m_message =
             core::Json{{"target", ""}, {"event", TIMER_UPDATE}, {"payload", core::timerUpdatePayload(*m_latest)}};
-    else
+        core::Json& plant = m_message["payload"]["plant"];
+        plant = core::preWrittenJson(plant);
+    } else
         core::refreshTimerUpdatePayload(m_message["payload"], *m_latest);
     for (const std::string& window : openWindows(m_commands, m_label))
         sendTo(window);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_reader.h"
+
 namespace budtick::core {
 namespace {
 
@@ -77,6 +79,18 @@ TEST(json_text_test, writes_a_document_of_any_depth_without_exhausting_the_stack
     for (int i = 0; i < depth; ++i)
         expected += "," + std::to_string(i) + "]";
     EXPECT_EQ(toJsonText(value), expected);
+}
+
+TEST(json_text_test, a_pre_written_part_is_written_as_it_was_and_markers_stay_null)
+{
+    const Json plant = {{"id", "peace-lily"},
+                        {"animationData", {{"fr", 24.5}, {"layers", Json::array({1, "\u00e9"})}}}};
+    const Json plain = {{"timeLeft", 1499}, {"plant", plant}, {"status", "running"}};
+    Json prepared = plain;
+    prepared["plant"] = preWrittenJson(plant);
+    EXPECT_EQ(toJsonText(prepared), toJsonText(plain));
+    EXPECT_EQ(toJsonText(Json::array({unreadableMarker(UnreadableValue::TooDeep), Json::binary({1, 2})})),
+              "[null,null]");
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "core/timer_mirror.h"
 
 #include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/json_reader.h"
+#include "core/json_text.h"
 #include "core/session_store.h"
 #include "support/store_fixture.h"
 
@@ -133,6 +138,49 @@ TEST(timer_mirror_test, a_skip_is_one_change_to_the_state_that_already_carries_t
     (void)stores.timer.goToNextSession();
     const TimerState rewritten = timerStateOf(stores);
     EXPECT_TRUE(timerStateChanged(after, rewritten));
+}
+
+// The reader's short cut for ticks gives what reading every text in full gives, whatever the
+// texts: the same copy and the same replaced fields after each one.
+TEST(timer_mirror_test, reading_only_the_time_left_of_a_tick_matches_reading_it_in_full)
+{
+    const std::string first = toJsonText(firstUpdate());
+    const std::string rest = first.substr(first.find(','));
+    Json renamed = firstUpdate();
+    renamed["plant"] = plant("snake-plant", "Snake Plant");
+    const std::vector<std::string> texts = {
+        first,
+        R"({"timeLeft":1499)" + rest,  // ticks: the short cut
+        R"({"timeLeft":1498)" + rest,
+        R"({"timeLeft":1498)" + rest,  // the same again: nothing changes
+        R"({"timeLeft":"soon")" + rest,  // a time of the wrong kind is left as it was
+        R"({"timeLeft":[1)" + rest,  // not JSON once put together
+        R"({"timeLeft":1e999)" + rest,  // beyond a double
+        R"({"timeLeft" : 1497)" + rest,  // spaced: read in full
+        R"({"timeLeft":1496)" + rest,
+        toJsonText(renamed),  // another plant: read in full
+        R"({"timeLeft":1495)" + toJsonText(renamed).substr(toJsonText(renamed).find(',')),
+        R"({"timeLeft":1494)" + rest.substr(0, rest.size() - 1) + R"(,"timeLeft":7})",  // the last one counts
+        R"({"timeLeft":1493)" + rest.substr(0, rest.size() - 1) + R"(,"timeLeft":7})",
+        R"({"timeLeft":1492,)",  // cut short
+        "[1491]",
+    };
+    TimerUpdateReader reader;
+    TimerState shortCut;
+    TimerState full;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const TimerFields fast = reader.apply(shortCut, text);
+        const Result<Json> parsed = readJsonText(text);
+        const TimerFields slow = parsed ? applyTimerUpdate(full, *parsed) : TimerFields{};
+        EXPECT_EQ(std::make_tuple(fast.timeLeft, fast.type, fast.plant, fast.sessions, fast.activeSessionIndex,
+                                  fast.sessionLength, fast.status),
+                  std::make_tuple(slow.timeLeft, slow.type, slow.plant, slow.sessions, slow.activeSessionIndex,
+                                  slow.sessionLength, slow.status));
+        EXPECT_EQ(toJsonText(timerUpdatePayload(shortCut)), toJsonText(timerUpdatePayload(full)));
+    }
+    EXPECT_EQ(full.timeLeft, 7);
+    EXPECT_EQ(full.plant->id, "peace-lily");  // back with the texts after the other plant
 }
 
 }  // namespace

@@ -73,13 +73,12 @@ std::optional<double> finiteNumber(const core::Json& object, const char* key)
 // The mean of every factor x factor block of a premultiplied picture: the smooth downscale of a
 // supersampled frame, done here because QImage::scaled hands a picture of this size to worker
 // threads. Each byte is a channel; the four are averaged alike.
-QImage downscaled(const QImage& canvas, int factor)
+// The mean of each factor × factor block of `canvas`, written into `image` (already of the
+// smaller size).
+void downscaleInto(const QImage& canvas, int factor, QImage& image)
 {
-    const int width = canvas.width() / factor;
-    const int height = canvas.height() / factor;
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
+    const int width = image.width();
+    const int height = image.height();
     const int count = factor * factor;
     std::vector<std::uint8_t> mean(static_cast<std::size_t>(255 * count + 1));
     for (std::size_t sum = 0; sum < mean.size(); ++sum)
@@ -106,7 +105,15 @@ QImage downscaled(const QImage& canvas, int factor)
         for (int i = 0; i < bytes; ++i)
             out[i] = mean[sums[static_cast<std::size_t>(i)]];
     }
-    return image;
+}
+
+// `image` ready to be drawn over again at `size`: kept when nobody else holds it (the pixels
+// stay where they are, so a new frame costs no fresh pages), otherwise made anew.
+bool reuseOrAllocate(QImage& image, QSize size)
+{
+    if (image.size() != size || !image.isDetached() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    return !image.isNull();
 }
 
 struct Timeline {
@@ -378,21 +385,27 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     if (key == m_d->cacheKey)
         return m_d->cache;
 
+    // The returned picture is drawn over again once the caller has let go of the previous one.
+    // The supersampled canvas is not kept: it is several times larger and only lives for a frame.
     const int factor = supersampleFactor(pixels);
-    QImage canvas(pixels * factor, QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
+    m_d->cacheKey = {};
+    QImage supersampled;
+    QImage& canvas = factor == 1 ? m_d->cache : supersampled;
+    if (!reuseOrAllocate(canvas, pixels * factor))
         return {};
     canvas.fill(Qt::transparent);
     rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()), static_cast<std::size_t>(canvas.width()),
                              static_cast<std::size_t>(canvas.height()),
                              static_cast<std::size_t>(canvas.bytesPerLine()));
     m_d->animation->renderSync(static_cast<std::size_t>(std::max<std::int64_t>(0, m_d->shownFrame)), surface);
-
-    QImage image = factor == 1 ? std::move(canvas) : downscaled(canvas, factor);
-    image.setDevicePixelRatio(devicePixelRatio);
+    if (factor > 1) {
+        if (!reuseOrAllocate(m_d->cache, pixels))
+            return {};
+        downscaleInto(canvas, factor, m_d->cache);
+    }
+    m_d->cache.setDevicePixelRatio(devicePixelRatio);
     m_d->cacheKey = key;
-    m_d->cache = image;
-    return image;
+    return m_d->cache;
 }
 
 }  // namespace budtick::face

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace budtick::platform {
+
+// Sets the C library's allocator up for a program that ticks: memory freed at the top of the
+// heap is kept up to 1 MiB instead of being handed back to the system after every large free,
+// and only blocks of 1 MiB and more get mappings of their own. Without it, each tick's
+// short-lived texts (a timer update is some 50 KB) shrink and regrow the heap, and the page
+// faults and TLB flushes that causes cost far more than the work itself. Call first thing in
+// main(). Does nothing where the C library is not glibc.
+void tuneAllocator();
+
+}  // namespace budtick::platform
