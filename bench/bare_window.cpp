@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "platform/startup_trace.h"
+#include "platform/first_frame.h"
 
 int main(int argc, char* argv[])
 {
@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     window.resize(700, 700);
     const char* trace = std::getenv("BUDTICK_TRACE_STARTUP");
     if (trace && trace[0] == '1')
-        new budtick::platform::FirstFrameTrace(&window);
+        budtick::platform::traceFirstFrame(&window);
     window.show();
     return QApplication::exec();
 }

@@ -19,8 +19,8 @@
 #include "face/lottie_animation_player.h"
 #include "main_window.h"
 #include "platform/allocator.h"
+#include "platform/first_frame.h"
 #include "platform/logging.h"
-#include "platform/startup_trace.h"
 #include "shell.h"
 #include "style/typography.h"
 #include "sync/mini_timer_window.h"
@@ -109,10 +109,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QString::fromStdString(config.productName));
     QApplication::setApplicationVersion(QString::fromStdString(config.version));
     QApplication::setDesktopFileName(QString::fromStdString(config.identifier));
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/app-icon-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
     style::registerFonts();
 
     app::QtProcessControl process;
@@ -150,7 +146,15 @@ int main(int argc, char* argv[])
             mainWindow->resize(window.width, window.height);
             shell.registerWindow(window.label, mainWindow.get());
             if (qEnvironmentVariable("BUDTICK_TRACE_STARTUP") == QLatin1String("1"))
-                new platform::FirstFrameTrace(mainWindow.get());
+                platform::traceFirstFrame(mainWindow.get());
+            // Decoding the icon's seven sizes and handing them to the window system costs about
+            // as much as drawing the first frame; the window manager takes it just as well after.
+            platform::whenFirstFramePainted(mainWindow.get(), [] {
+                QIcon icon;
+                for (const int size : {16, 24, 32, 48, 64, 128, 256})
+                    icon.addFile(QStringLiteral(":/icons/app-icon-%1.png").arg(size), QSize(size, size));
+                QApplication::setWindowIcon(icon);
+            });
             mainWindow->show();
             g_starting = false;
         } catch (const std::exception& e) {

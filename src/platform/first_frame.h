@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <utility>
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QWidget>
+
+namespace budtick::platform {
+
+// Runs `then` once the first paint of `window` has been handled: the frame is painted and
+// flushed to the screen before the event loop takes its next event. For work that the first
+// frame does not need. Header-only, so that the benchmark's bare reference window can use it.
+inline void whenFirstFramePainted(QWidget* window, std::function<void()> then)
+{
+    class Watcher final : public QObject {
+    public:
+        Watcher(QWidget* watched, std::function<void()> work)
+            : QObject(watched)
+            , m_work(std::move(work))
+        {
+            watched->installEventFilter(this);
+        }
+
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                watched->removeEventFilter(this);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_work();
+                        deleteLater();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> m_work;
+    };
+    new Watcher(window, std::move(then));
+}
+
+// For the start-up benchmark (BUDTICK_TRACE_STARTUP=1): one line on stderr with the wall-clock
+// time and the process's CPU time so far, in nanoseconds, once the first frame is on screen:
+//
+//     startup: first frame painted realtime_ns=1765900000123456789 cpu_ns=84512345
+inline void traceFirstFrame(QWidget* window)
+{
+    whenFirstFramePainted(window, [] {
+        timespec wall{};
+        timespec cpu{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::fprintf(stderr, "startup: first frame painted realtime_ns=%lld cpu_ns=%lld\n",
+                     static_cast<long long>(wall.tv_sec) * 1'000'000'000LL + wall.tv_nsec,
+                     static_cast<long long>(cpu.tv_sec) * 1'000'000'000LL + cpu.tv_nsec);
+        std::fflush(stderr);
+    });
+}
+
+}  // namespace budtick::platform
