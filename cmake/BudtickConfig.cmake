@@ -23,6 +23,13 @@ if(BUDTICK_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(budtick_config INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz build: our code carries libFuzzer's coverage hooks and both sanitizers; the targets
+# link libFuzzer itself (fuzz/CMakeLists.txt).
+if(BUDTICK_FUZZ)
+  target_compile_options(budtick_config INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(budtick_config INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Precompiled headers: the JSON library, with QT the Qt Widgets headers, with TESTS GoogleTest.
 # They make up most of every translation unit's parse time. The Qt libraries of ours share the

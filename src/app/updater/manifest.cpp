@@ -133,6 +133,14 @@ core::Result<ReleaseManifest> readReleaseManifest(std::string_view body)
         return core::Error{"the release manifest is not JSON: " + parsed.error().message};
     if (!parsed->is_object())
         return core::Error{"the release manifest is not a JSON object"};
+    // The reader leaves a marker where a value could not be held; passed on, it would reach the
+    // views as null. A manifest holding one was not made by our release server.
+    if (const auto place = core::findUnreadable(*parsed)) {
+        const std::string what = place->kind == core::UnreadableValue::TooDeep
+            ? "is nested more than " + std::to_string(MAX_MANIFEST_DEPTH) + " levels deep"
+            : std::string("holds a number out of range");
+        return core::Error{"the release manifest " + what + " (at " + place->path + ")"};
+    }
     const Json& object = *parsed;
 
     ReleaseManifest manifest;

@@ -68,9 +68,11 @@ TEST_F(manifest_test, reads_a_manifest_with_platforms)
 TEST_F(manifest_test, unreadable_manifests_fail_with_the_reason)
 {
     struct Case {
-        const char* body;
+        std::string body;
         const char* error;
     };
+    const std::string tooDeep =
+        R"({"version":"1.0.0","url":"u","signature":"s","x":)" + std::string(64, '[') + std::string(64, ']') + "}";
     const Case cases[] = {
         {"", "not JSON"},
         {"{\"version\":", "not JSON"},
@@ -87,6 +89,10 @@ TEST_F(manifest_test, unreadable_manifests_fail_with_the_reason)
          "\"pub_date\" is not an RFC 3339 date-time (\"yesterday\"): the date is not written as YYYY-MM-DD"},
         {R"({"version":"1.0.0","url":"u","signature":"s","pub_date":"2025-02-29T00:00:00Z"})",
          "\"pub_date\" is not an RFC 3339 date-time (\"2025-02-29T00:00:00Z\"): day 29 is out of range"},
+        // Values the reader cannot hold, even in members the updater does not use.
+        {tooDeep, "is nested more than 64 levels deep (at .\"x\"[0][0]"},
+        {R"({"version":"1.0.0","url":"u","signature":"s","size":[1,-1e999]})",
+         "holds a number out of range (at .\"size\"[1])"},
     };
     for (const Case& c : cases) {
         auto manifest = readReleaseManifest(c.body);
