@@ -15,6 +15,7 @@ import sqlite3
 import subprocess
 import tempfile
 import time
+import unittest
 
 
 class _XImageHeader(ctypes.Structure):
@@ -259,3 +260,18 @@ class DesktopSession:
             # 32-bit pixels, least significant byte first: blue, green, red, unused.
             rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, 4 * width, 4)])
         return rows
+
+
+class DesktopTestCase(unittest.TestCase):
+    """Tests that share one throw-away desktop per class (pyatspi stays bound to the first session
+    bus it meets). SCREEN sets the X server's size."""
+
+    SCREEN = "1280x1024"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = DesktopSession(screen=cls.SCREEN)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()

@@ -21,7 +21,7 @@ import sys
 import time
 import unittest
 
-from desktop_session import DesktopSession
+from desktop_session import DesktopTestCase
 from settings_e2e_test import Budtick
 
 CYCLES = int(os.environ.get("BUDTICK_KILL_CYCLES", "10"))
@@ -153,15 +153,7 @@ class Run(Budtick):
         return None
 
 
-class KilledAtRandomMoments(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = DesktopSession()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
+class KilledAtRandomMoments(DesktopTestCase):
     def kill(self, budtick):
         os.kill(budtick.process.pid, signal.SIGKILL)
         budtick.process.wait()

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from desktop_session import DesktopSession, wait_for
+from desktop_session import DesktopTestCase, wait_for
 from settings_e2e_test import Budtick
 
 CLASSIC = (
@@ -23,14 +23,8 @@ CLASSIC = (
 )
 
 
-class MiniTimerWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = DesktopSession(screen="1280x800")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+class MiniTimerWindow(DesktopTestCase):
+    SCREEN = "1280x800"
 
     def window(self, title):
         return self.session.window(title)

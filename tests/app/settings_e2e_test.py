@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_session import DesktopSession, wait_for  # noqa: E402  (before pyatspi)
+from desktop_session import DesktopTestCase, wait_for  # noqa: E402  (before pyatspi)
 
 BINARY = os.environ.get("BUDTICK_BINARY", "build/src/app/budtick")
 UUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
@@ -97,16 +97,7 @@ class Budtick:
         self.act(self.find(None, "combo box"), ("Press", "Show Menu", "showMenu", "press"))
 
 
-class SettingsThroughAccessibility(unittest.TestCase):
-    # One desktop for the whole class: pyatspi stays bound to the first session bus it meets.
-    @classmethod
-    def setUpClass(cls):
-        cls.session = DesktopSession()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
+class SettingsThroughAccessibility(DesktopTestCase):
     def setUp(self):
         self.session.forget_data()
         self.running = []

@@ -20,7 +20,7 @@ import threading
 import time
 import unittest
 
-from desktop_session import DesktopSession, wait_for
+from desktop_session import DesktopTestCase, wait_for
 from settings_e2e_test import UUID, Budtick
 
 PORT = int(os.environ["BUDTICK_USAGE_E2E_PORT"])
@@ -118,15 +118,7 @@ class RecordingServer:
             raise AssertionError(f"{count} × {name!r} did not arrive; received: {[e['event'] for e in self.events()]}")
 
 
-class UsageEvents(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = DesktopSession()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
+class UsageEvents(DesktopTestCase):
     def setUp(self):
         self.session.forget_data()
         self.server = RecordingServer()
