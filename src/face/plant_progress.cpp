@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <QPainter>
 
@@ -160,10 +159,6 @@ void PlantProgress::paint(QPainter& painter, const QRect& innerSquare, const QRe
     const QImage image = m_player->render(innerSquare.size(), ratio);
     if (image.isNull())
         return;
-    // For the benchmark that counts the plant's paints (BUDTICK_TRACE_PAINTS=1).
-    static const bool tracePaints = qEnvironmentVariable("BUDTICK_TRACE_PAINTS") == QLatin1String("1");
-    if (tracePaints)
-        std::fprintf(stderr, "paint: plant\n");
     const QRectF source(QPointF(target.topLeft() - innerSquare.topLeft()) * ratio, QSizeF(target.size()) * ratio);
     painter.drawImage(QRectF(target), image, source);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -405,6 +406,10 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     }
     m_d->cache.setDevicePixelRatio(devicePixelRatio);
     m_d->cacheKey = key;
+    // For the benchmark that counts how often the plant is drawn anew (BUDTICK_TRACE_PAINTS=1).
+    static const bool tracePaints = qEnvironmentVariable("BUDTICK_TRACE_PAINTS") == QLatin1String("1");
+    if (tracePaints)
+        std::fprintf(stderr, "paint: plant\n");
     return m_d->cache;
 }
 
