@@ -51,6 +51,25 @@ class _XClientMessageEvent(ctypes.Structure):
     ]
 
 
+def stored_plan(sessions, settings=None):
+    """Stored entries of a plan of (minutes, type) pairs, as the program writes them: the first
+    session active, loaded and idle; with a "settings" state when one is given."""
+    text = lambda value: json.dumps(value, separators=(",", ":"))  # noqa: E731
+    minutes, kind = sessions[0]
+    entries = {
+        "sessions": text({"state": {"sessions": [{"id": "00000000-0000-4000-8000-%012d" % i, "duration": length,
+                                                  "type": type_, "status": "active" if i == 0 else "upcoming"}
+                                                 for i, (length, type_) in enumerate(sessions)],
+                                    "activeSessionIndex": 0, "customPresets": [], "preset": "custom"},
+                          "version": 0}),
+        "timer-store": text({"state": {"timeLeft": minutes * 60, "sessionLength": minutes * 60, "type": kind,
+                                       "status": "idle"}, "version": 0}),
+    }
+    if settings is not None:
+        entries["settings"] = text({"state": settings, "version": 0})
+    return entries
+
+
 def wait_for(condition, timeout=15.0, interval=0.05):
     """Polls `condition` until it returns something true; returns that, or None on timeout."""
     deadline = time.monotonic() + timeout

@@ -21,7 +21,7 @@ import sys
 import time
 import unittest
 
-from desktop_session import DesktopTestCase
+from desktop_session import DesktopTestCase, stored_plan
 from settings_e2e_test import Budtick
 
 CYCLES = int(os.environ.get("BUDTICK_KILL_CYCLES", "10"))
@@ -44,23 +44,10 @@ PLAIN_TEXT = {
 }
 
 
-def text(value):
-    return json.dumps(value, separators=(",", ":"))
-
-
 def seeded_plan():
     """A plan of short sessions whose first one is loaded and idle, with auto-play on."""
-    sessions = [{"id": "00000000-0000-4000-8000-%012d" % i, "duration": SESSION_MINUTES,
-                 "type": "break" if i % 2 else "focus", "status": "active" if i == 0 else "upcoming"}
-                for i in range(SESSION_COUNT)]
-    length = SESSION_MINUTES * 60
-    return {
-        "sessions": text({"state": {"sessions": sessions, "activeSessionIndex": 0, "customPresets": [],
-                                    "preset": "custom"}, "version": 0}),
-        "timer-store": text({"state": {"timeLeft": length, "sessionLength": length, "type": "focus",
-                                       "status": "idle"}, "version": 0}),
-        "settings": text({"state": {"autoplay": True}, "version": 0}),
-    }
+    return stored_plan([(SESSION_MINUTES, "break" if i % 2 else "focus") for i in range(SESSION_COUNT)],
+                       settings={"autoplay": True})
 
 
 def read_stored_state(database):

@@ -20,7 +20,7 @@ import threading
 import time
 import unittest
 
-from desktop_session import DesktopTestCase, wait_for
+from desktop_session import DesktopTestCase, stored_plan, wait_for
 from settings_e2e_test import UUID, Budtick
 
 PORT = int(os.environ["BUDTICK_USAGE_E2E_PORT"])
@@ -29,21 +29,6 @@ NO_TOKEN_BINARY = os.environ["BUDTICK_NO_TOKEN_BINARY"]
 PLANTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "plants")
 TIMESTAMP = re.compile(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$")
 CLIENT_FIELDS = ("distinct_id", "$lib", "$lib_version", "platform", "app")
-
-
-def plan(*sessions):
-    """Stored entries of a plan of (minutes, type) pairs whose first session is loaded and idle."""
-    text = lambda value: json.dumps(value, separators=(",", ":"))  # noqa: E731
-    minutes, kind = sessions[0]
-    return {
-        "sessions": text({"state": {"sessions": [{"id": "00000000-0000-4000-8000-%012d" % i, "duration": length,
-                                                  "type": type_, "status": "active" if i == 0 else "upcoming"}
-                                                 for i, (length, type_) in enumerate(sessions)],
-                                    "activeSessionIndex": 0, "customPresets": [], "preset": "custom"},
-                          "version": 0}),
-        "timer-store": text({"state": {"timeLeft": minutes * 60, "sessionLength": minutes * 60, "type": kind,
-                                       "status": "idle"}, "version": 0}),
-    }
 
 
 def as_javascript_writes_it(value):
@@ -148,7 +133,7 @@ class UsageEvents(DesktopTestCase):
 
     def test_every_event_arrives_with_its_properties(self):
         # A long focus session, then a break of 6 s that completes the plan.
-        self.session.seed(plan((25, "focus"), (0.1, "break")))
+        self.session.seed(stored_plan([(25, "focus"), (0.1, "break")]))
         self.server.start()
         budtick = self.launch()
 
@@ -263,7 +248,7 @@ class UsageEvents(DesktopTestCase):
         self.assertEqual(self.queued(), 0)
 
     def test_nothing_is_lost_or_sent_twice_across_an_outage_a_restart_and_a_kill(self):
-        self.session.seed(plan((25, "focus"), (5, "break")))
+        self.session.seed(stored_plan([(25, "focus"), (5, "break")]))
         self.server.start()
         first = self.launch()
         self.server.wait_for_event("$pageview")
