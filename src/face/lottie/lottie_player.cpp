@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include <nlohmann/json.hpp>
 
 #include <rlottie.h>
@@ -71,11 +73,10 @@ std::optional<double> finiteNumber(const core::Json& object, const char* key)
     return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-// The mean of every factor x factor block of a premultiplied picture: the smooth downscale of a
-// supersampled frame, done here because QImage::scaled hands a picture of this size to worker
-// threads. Each byte is a channel; the four are averaged alike.
-// The mean of each factor × factor block of `canvas`, written into `image` (already of the
-// smaller size).
+// The mean of each factor × factor block of the premultiplied `canvas`, written into `image`
+// (already of the smaller size): the smooth downscale of a supersampled frame, done here because
+// QImage::scaled hands a picture of this size to worker threads. Each byte is a channel; the four
+// are averaged alike.
 void downscaleInto(const QImage& canvas, int factor, QImage& image)
 {
     const int width = image.width();
@@ -116,6 +117,50 @@ bool reuseOrAllocate(QImage& image, QSize size)
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     return !image.isNull();
 }
+
+// Transparent pixels for one supersampled frame, in memory mapped for that frame alone: several
+// times the size of the picture, they are not worth keeping between the plant's steps. The
+// kernel hands the pages over zeroed, that is transparent, and where transparent huge pages are
+// allowed as 2 MiB pages. A frame's first touch of 4 KiB pages took a page fault each, which on a
+// virtual machine made up most of a plant step (12.6 ms of heap pages against 1.5 ms of these,
+// at 400 px).
+class FramePixels {
+public:
+    static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
+    explicit FramePixels(std::size_t length)
+    {
+        if (length == 0)
+            return;
+        const std::size_t rounded = (length + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        // One huge page more, so that the pixels can start on a huge page's boundary.
+        m_length = rounded + HUGE_PAGE;
+        void* memory = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        m_memory = memory;
+        const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(memory) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        m_pixels = reinterpret_cast<uchar*>(start);
+        // Both are hints: without them the pages arrive one by one on first touch.
+        (void)madvise(m_pixels, rounded, MADV_HUGEPAGE);
+        (void)madvise(m_pixels, length, MADV_POPULATE_WRITE);
+    }
+    ~FramePixels()
+    {
+        if (m_memory)
+            munmap(m_memory, m_length);
+    }
+    FramePixels(const FramePixels&) = delete;
+    FramePixels& operator=(const FramePixels&) = delete;
+
+    // Zeroed; null for no pixels, or when they could not be mapped.
+    [[nodiscard]] uchar* data() const { return m_pixels; }
+
+private:
+    void* m_memory = nullptr;
+    std::size_t m_length = 0;
+    uchar* m_pixels = nullptr;
+};
 
 struct Timeline {
     double frameRate = 0;
@@ -386,15 +431,24 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     if (key == m_d->cacheKey)
         return m_d->cache;
 
-    // The returned picture is drawn over again once the caller has let go of the previous one.
-    // The supersampled canvas is not kept: it is several times larger and only lives for a frame.
+    // The returned picture is drawn over again once the caller has let go of the previous one;
+    // the supersampled canvas lives for this frame only.
     const int factor = supersampleFactor(pixels);
     m_d->cacheKey = {};
+    const QSize canvasSize = pixels * factor;
+    const std::size_t bytesPerLine = static_cast<std::size_t>(canvasSize.width()) * 4;
+    // Declared before the picture that draws into them, so that they outlive it.
+    const FramePixels pages(factor == 1 ? 0 : bytesPerLine * static_cast<std::size_t>(canvasSize.height()));
     QImage supersampled;
+    if (pages.data())
+        supersampled = QImage(pages.data(), canvasSize.width(), canvasSize.height(),
+                              static_cast<qsizetype>(bytesPerLine), QImage::Format_ARGB32_Premultiplied);
     QImage& canvas = factor == 1 ? m_d->cache : supersampled;
-    if (!reuseOrAllocate(canvas, pixels * factor))
-        return {};
-    canvas.fill(Qt::transparent);
+    if (!pages.data()) {
+        if (!reuseOrAllocate(canvas, canvasSize))
+            return {};
+        canvas.fill(Qt::transparent);
+    }
     rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()), static_cast<std::size_t>(canvas.width()),
                              static_cast<std::size_t>(canvas.height()),
                              static_cast<std::size_t>(canvas.bytesPerLine()));
