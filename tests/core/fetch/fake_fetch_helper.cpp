@@ -7,14 +7,18 @@
 //   fake:garbage                                  bytes that are no frame
 //   fake:silent                                   never answers
 //   fake:curl-failure                             curl's reason for a refused connection
+// Started as `fake_fetch_helper --bundled-helper` it prints where the program would find its helper
+// if this were the program, or why it would not.
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "core/fetch/fetch_process.h"
 #include "core/fetch/frames.h"
 #include "fake_fetch_pattern.h"
 
@@ -40,8 +44,13 @@ void send(FrameKind kind, const std::string& payload)
 
 }  // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    if (argc == 2 && std::string(argv[1]) == "--bundled-helper") {
+        const budtick::core::Result<std::filesystem::path> helper = bundledHelper();
+        std::fputs((helper ? helper->string() : helper.error().message).c_str(), stdout);
+        return 0;
+    }
     // The method and the URL come first: a mode may end before reading the rest.
     std::string url;
     for (int field = 0; field < 2; ++field) {

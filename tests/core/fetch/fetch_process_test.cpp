@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -145,6 +147,70 @@ TEST(fetch_process_test, the_helper_dies_with_the_program)
         ::kill(helper, SIGKILL);
     // Only now: a closed server would end the request, and the helper with it, whatever else.
     ::close(server);
+}
+
+// What `bundledHelper` answers in a program at <root>/bin/budtick.
+std::string bundledHelperIn(const std::filesystem::path& root)
+{
+    const std::filesystem::path program = root / "bin" / "budtick";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file(BUDTICK_FAKE_FETCH_HELPER, program, std::filesystem::copy_options::overwrite_existing);
+    FILE* output = ::popen((program.string() + " --bundled-helper").c_str(), "r");
+    std::string text;
+    char buffer[512];
+    for (std::size_t got; output && (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;)
+        text.append(buffer, got);
+    if (output)
+        ::pclose(output);
+    return text;
+}
+
+TEST(fetch_process_test, the_helper_is_found_beside_the_program_or_where_it_is_installed)
+{
+    using Perms = std::filesystem::perms;
+    const Perms runnable = Perms::owner_all;
+    const Perms readable = Perms::owner_read | Perms::owner_write;
+    struct Case {
+        const char* name;
+        std::optional<Perms> beside;  // <root>/bin/budtick-fetch
+        std::optional<Perms> installed;  // <root>/libexec/budtick/budtick-fetch
+        const char* found;  // below <root>; null: none
+    };
+    const Case cases[] = {
+        {"the build tree", runnable, std::nullopt, "bin/budtick-fetch"},
+        {"installed", std::nullopt, runnable, "libexec/budtick/budtick-fetch"},
+        {"both: the one beside the program", runnable, runnable, "bin/budtick-fetch"},
+        {"one beside that cannot run", readable, runnable, "libexec/budtick/budtick-fetch"},
+        {"none", std::nullopt, std::nullopt, nullptr},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        std::filesystem::path root =
+            std::filesystem::path(::testing::TempDir()) / ("bundled-helper-" + std::to_string(index++));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        root = std::filesystem::canonical(root);  // as /proc/self/exe names it
+        const std::pair<std::optional<Perms>, std::filesystem::path> helpers[] = {
+            {c.beside, root / "bin" / "budtick-fetch"},
+            {c.installed, root / "libexec" / "budtick" / "budtick-fetch"},
+        };
+        for (const auto& [perms, path] : helpers) {
+            if (!perms)
+                continue;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path) << "#!/bin/sh\n";
+            std::filesystem::permissions(path, *perms);
+        }
+        const std::string answer = bundledHelperIn(root);
+        if (c.found)
+            EXPECT_EQ(answer, (root / c.found).string()) << c.name;
+        else
+            EXPECT_EQ(answer,
+                      "the request helper is missing: neither " + (root / "bin" / "budtick-fetch").string() + " nor "
+                          + (root / "libexec" / "budtick" / "budtick-fetch").string() + " can be run")
+                << c.name;
+        std::filesystem::remove_all(root);
+    }
 }
 
 }  // namespace
