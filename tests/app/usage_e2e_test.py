@@ -103,6 +103,22 @@ class RecordingServer:
             raise AssertionError(f"{count} × {name!r} did not arrive; received: {[e['event'] for e in self.events()]}")
 
 
+def request_helpers_of(pid):
+    """The request helpers (budtick-fetch) still running for the program that had this pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                arguments = cmdline.read().split(b"\0")
+        except OSError:
+            continue
+        if len(arguments) >= 2 and os.path.basename(arguments[0]) == b"budtick-fetch" and arguments[1] == b"%d" % pid:
+            found.append(int(entry))
+    return found
+
+
 class UsageEvents(DesktopTestCase):
     def setUp(self):
         self.session.forget_data()
@@ -272,13 +288,20 @@ class UsageEvents(DesktopTestCase):
         second.press("Moss")
         self.assertTrue(wait_for(lambda: self.queued() == 8, 10), self.queued())
         self.close(second)
+        # Its requests hang in helper processes, which end with the program.
+        self.assertTrue(wait_for(lambda: not request_helpers_of(second.process.pid), 5),
+                        request_helpers_of(second.process.pid))
 
         # Killed outright with events waiting.
         third = self.launch()
         third.press("Start", "push button")
         self.assertTrue(wait_for(lambda: self.queued() == 11, 10), self.queued())
+        # Killed while a request hangs in its helper: the helper goes with it.
+        self.assertTrue(wait_for(lambda: request_helpers_of(third.process.pid), 15))
         os.kill(third.process.pid, signal.SIGKILL)
         third.process.wait()
+        self.assertTrue(wait_for(lambda: not request_helpers_of(third.process.pid), 5),
+                        request_helpers_of(third.process.pid))
         self.server.stop_silent()
 
         # Back online: the next run sends all of it, each event once.

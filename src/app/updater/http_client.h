@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -11,13 +12,14 @@
 
 namespace budtick::updater {
 
-// One GET over https. Certificates and host names are always checked; redirects are followed,
-// to https only. There is no time limit.
+// One GET over https, made by the request helper (budtick-fetch). Certificates and host names are
+// always checked; redirects are followed, to https only. There is no time limit.
 struct HttpRequest {
     std::string url;
     std::string accept;  // the Accept header
     std::string userAgent;
     std::string extraCaFile;  // PEM certificate authorities trusted besides the system's; empty: none
+    std::filesystem::path helper;  // the budtick-fetch to run; empty: the program's own
 };
 
 struct HttpResponse {
@@ -34,8 +36,8 @@ struct HttpBodyEvents {
 };
 
 // Blocks until the whole answer is in: run it off the window's thread. Fails only when no
-// answer came (no connection, a refused certificate, a broken transfer), with curl's reason; an
-// answer of any status is a response.
+// answer came (no connection, a refused certificate, a broken transfer), with curl's reason, or
+// when the helper could not run or died; an answer of any status is a response.
 [[nodiscard]] core::Result<HttpResponse> httpGet(const HttpRequest& request, const HttpBodyEvents& events = {});
 
 }  // namespace budtick::updater

@@ -129,7 +129,7 @@ void NetworkUpdater::call(std::string_view operation, const Json& args, core::Co
 updater::HttpRequest NetworkUpdater::request(std::string url, std::string accept) const
 {
     return {std::move(url), std::move(accept), std::string(USER_AGENT_NAME) + "/" + m_environment.version,
-            m_environment.extraCaFile};
+            m_environment.extraCaFile, m_environment.fetchHelper};
 }
 
 void NetworkUpdater::check(core::Commands::Reply reply)
@@ -145,8 +145,7 @@ void NetworkUpdater::check(core::Commands::Reply reply)
         replyLater(std::move(reply), failed(https.error().message));
         return;
     }
-    const updater::HttpRequest request{
-        url, "application/json", std::string(USER_AGENT_NAME) + "/" + m_environment.version, m_environment.extraCaFile};
+    const updater::HttpRequest request = this->request(url, "application/json");
     const UpdaterEnvironment environment = m_environment;
     runInBackground<core::Result<std::optional<updater::UpdateRecord>>>(
         this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@ struct UpdaterEnvironment {
     std::string appImage;  // the AppImage file this copy runs from ($APPIMAGE), empty otherwise
     std::string temporaryFolder;  // where downloaded installers are written
     std::string extraCaFile;  // certificate authorities trusted besides the system's (test builds)
+    std::filesystem::path fetchHelper;  // the request helper to run; empty: the program's own
 };
 
 // Starts an installer; a recording one stands in for it in tests.

@@ -128,6 +128,7 @@ protected:
         environment.appImage = std::move(appImage);
         environment.temporaryFolder = m_folder.path().toStdString();
         environment.extraCaFile = trustTestAuthority ? path("ca.pem").toStdString() : std::string();
+        environment.fetchHelper = BUDTICK_FETCH_HELPER;
         const std::string publicKey = QByteArray::fromStdString(readFile(path("release.pub"))).toBase64().toStdString();
         return std::make_unique<NetworkUpdater>(UpdaterSettings{m_origin, publicKey, {}}, std::move(environment),
                                                 m_process, m_launcher);

@@ -74,12 +74,14 @@ private:
     std::thread m_thread;
 };
 
+CurlTransport transport() { return CurlTransport({}, CurlTransport::DEFAULT_TIMEOUT, BUDTICK_FETCH_HELPER); }
+
 TEST(curl_transport_test, posts_json_and_reports_the_status)
 {
     const std::string body = R"({"api_key":"phc_test","batch":[{"event":"timer-started"}],"sent_at":"x"})";
     for (const int status : {200, 503}) {
         OneRequestServer server(status);
-        const TransportResult answer = CurlTransport().post(server.origin() + "/batch/", body);
+        const TransportResult answer = transport().post(server.origin() + "/batch/", body);
         ASSERT_TRUE(answer) << answer.error().message;
         EXPECT_EQ(*answer, status);
         const std::string& request = server.request();
@@ -95,9 +97,9 @@ TEST(curl_transport_test, a_refused_connection_is_no_answer)
     {
         OneRequestServer closed(200);  // learn a free port, then let it go
         port = std::stoi(closed.origin().substr(closed.origin().rfind(':') + 1));
-        (void)CurlTransport().post(closed.origin() + "/batch/", "{}");
+        (void)transport().post(closed.origin() + "/batch/", "{}");
     }
-    const TransportResult answer = CurlTransport().post("http://127.0.0.1:" + std::to_string(port) + "/batch/", "{}");
+    const TransportResult answer = transport().post("http://127.0.0.1:" + std::to_string(port) + "/batch/", "{}");
     EXPECT_FALSE(answer);
 }
 
