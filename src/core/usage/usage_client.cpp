@@ -73,6 +73,8 @@ struct UsageClient::Shared {
     std::optional<SteadyClock::time_point> retryAt;  // while the thread waits to try again
 
     void run();
+    // Keeps events in the database through a connection of the caller's own.
+    void saveLeftOver(std::vector<Captured> events) const;
     // Nothing is left to send before `deadline`: all sent, or the next try comes later.
     [[nodiscard]] bool settledBefore(SteadyClock::time_point deadline) const
     {
@@ -98,6 +100,23 @@ std::unique_ptr<EventQueue> UsageClient::Shared::openQueue() const
         return std::move(*opened);
     core::log::warning("usage events are kept in memory only: " + opened.error().message);
     return EventQueue::inMemory(options.capacity);
+}
+
+void UsageClient::Shared::saveLeftOver(std::vector<Captured> events) const
+{
+    core::Result<std::unique_ptr<EventQueue>> queue = EventQueue::open(database, options.capacity);
+    if (!queue) {
+        core::log::warning("usage events captured at exit are lost: " + queue.error().message);
+        return;
+    }
+    const std::string distinctId = (*queue)->anonymousId();
+    for (Captured& event : events) {
+        const core::Json record = eventRecord(event.name, event.properties, distinctId, event.timestampMs, event.uuid);
+        if (const core::Result<void> saved = (*queue)->push({event.uuid, core::toJsonText(record)}); !saved) {
+            core::log::warning("usage events captured at exit are lost: " + saved.error().message);
+            return;
+        }
+    }
 }
 
 void UsageClient::Shared::keep(EventQueue& queue, std::vector<Captured> incoming, const std::string& distinctId)
@@ -273,11 +292,17 @@ bool UsageClient::flush(Deadline deadline)
     const bool ended =
         m_shared->progress.wait_until(lock, deadline, [&] { return m_shared->finished || !m_shared->posting; });
     const bool posting = m_shared->posting;
+    // A thread inside a request is not waited for, and what was captured meanwhile would go
+    // down with it: that is saved from here instead, for the next run to send.
+    std::vector<Captured> left = posting ? std::exchange(m_shared->inbox, {}) : std::vector<Captured>{};
     lock.unlock();
-    if (ended && !posting)
+    if (ended && !posting) {
         m_thread.join();
-    else
-        m_thread.detach();
+        return allSent;
+    }
+    m_thread.detach();
+    if (!left.empty())
+        m_shared->saveLeftOver(std::move(left));
     return allSent;
 }
 

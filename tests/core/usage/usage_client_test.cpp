@@ -317,7 +317,14 @@ TEST_F(usage_client_test, flush_gives_up_at_its_deadline)
     transport->hold();
     client->capture("mini-timer-toggled", {{"open", true}});
     ASSERT_TRUE(transport->waitUntilEntered(1));
+    // Captured while the request hangs, as the page leave at a window's close is.
+    client->capture("$pageleave", {{"$current_url", "/"}});
     EXPECT_FALSE(client->flush(std::chrono::steady_clock::now() + 20ms));
+    // Both are in the database for the next run: the one being sent and the one after it.
+    std::vector<std::string> names;
+    for (const QueuedEvent& event : storedEvents())
+        names.push_back(core::Json::parse(event.body)["event"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"mini-timer-toggled", "$pageleave"}));
     client.reset();  // no second wait
     transport->release();
 }
