@@ -10,8 +10,8 @@
 #include "core/stores.h"
 #include "core/usage/usage_client.h"
 #include "core/usage_events.h"
-#include "platform/audio/qt_alarm_output.h"
 #include "platform/data_folder.h"
+#include "platform/lazy_alarm_output.h"
 #include "platform/qt_clock.h"
 #include "style/theme.h"
 
@@ -45,7 +45,7 @@ AppServices::AppServices(const core::PlantAnimationsMap& plants)
     , m_usageEvents(usageClient())
     , m_clock(std::make_unique<platform::SystemWallClock>())
     , m_ticks(std::make_unique<platform::QtTickSource>())
-    , m_alarmOutput(std::make_unique<platform::QtAlarmOutput>())
+    , m_alarmOutput(std::make_unique<platform::LazyAlarmOutput>())
     , m_stores(std::make_unique<core::Stores>(
           core::StoreServices{m_storage.get(), *m_usageEvents, *m_clock, *m_ticks, *m_alarmOutput, plants}))
     , m_theme(std::make_unique<style::ThemeProvider>(m_storage.get(), *m_usageEvents))

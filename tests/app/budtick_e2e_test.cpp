@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -140,6 +141,19 @@ std::string classicPlan()
         + R"(],"activeSessionIndex":0,"customPresets":[],"preset":"classic"},"version":0})";
 }
 
+// The files of the libraries mapped into a running process, by file name.
+std::vector<std::string> mappedFiles(pid_t pid)
+{
+    std::vector<std::string> names;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            names.push_back(line.substr(slash + 1));
+    }
+    return names;
+}
+
 class budtick_e2e_test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -213,6 +227,15 @@ TEST_F(budtick_e2e_test, opens_its_window_and_ends_with_code_0_when_it_is_closed
     ASSERT_TRUE(XGetWMNormalHints(m_x, window.id, &hints, &supplied));
     EXPECT_EQ(hints.min_width, 400);
     EXPECT_EQ(hints.min_height, 500);
+    // The sound output and what it brings are loaded at the first alarm, not at start-up.
+    const std::vector<std::string> libraries = mappedFiles(budtick->pid());
+    ASSERT_FALSE(libraries.empty());
+    for (const std::string& library : libraries) {
+        EXPECT_EQ(library.find("budtick-audio"), std::string::npos) << library;
+        EXPECT_EQ(library.find("Multimedia"), std::string::npos) << library;
+        EXPECT_EQ(library.find("libpulse"), std::string::npos) << library;
+        EXPECT_EQ(library.find("mpg123"), std::string::npos) << library;
+    }
 
     closeAndExpectCode0(*budtick, window);
     ASSERT_TRUE(fs::exists(database()));

@@ -10,7 +10,10 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <QAudioDevice>
 #include <QCoreApplication>
@@ -24,8 +27,14 @@
 #include <gtest/gtest.h>
 
 #include "alarm_catalogue.h"
+#include "core/key_value_store.h"
+#include "core/log.h"
+#include "core/model.h"
+#include "core/settings_store.h"
+#include "core/usage_events.h"
 #include "platform/audio/mp3_decoder.h"
 #include "platform/audio/qt_alarm_output.h"
+#include "platform/lazy_alarm_output.h"
 
 namespace budtick::platform {
 namespace {
@@ -441,6 +450,48 @@ TEST_F(audio_e2e_test, a_second_play_while_playing_starts_the_sound_again)
               << source.audibleSeconds << " s\n";
     // Ignoring the second play would give one sound's length, queueing it behind the first two.
     EXPECT_NEAR(heard.audibleSeconds, gap + source.audibleSeconds, 0.75);
+}
+
+// The program's own path: the settings store's alarm through the output that loads the module
+// beside this test program at the first alarm.
+TEST_F(audio_e2e_test, the_programs_alarms_play_through_the_module_it_loads_at_the_first_one)
+{
+    std::vector<std::string> errors;
+    const core::log::Sink previousSink = core::log::setSink([&errors](core::log::Level level, std::string_view line) {
+        if (level == core::log::Level::Error)
+            errors.emplace_back(line);
+    });
+    core::MemoryKeyValueStore storage;
+    core::NullUsageEvents events;
+    const core::PlantAnimationsMap plants =
+        core::buildPlantAnimationsMap([](std::string_view) { return std::make_shared<const core::Json>(); });
+    LazyAlarmOutput output;
+    core::SettingsStore settings(&storage, events, output, plants);
+
+    // The volume is set on the stand-in player before the real one exists; it must carry over.
+    settings.setVolume(50);
+    const std::string first = settings.alarm().src;
+    const Level heardFirst = record([&] { settings.playSelectedAlarm(); }, 5s).level;
+    const Level sourceFirst = measureSource(first.c_str());
+    // The next alarm goes to the same player, now the module's, with another sound and volume.
+    const core::AlarmSound* chime = core::findAlarmSound("chime");
+    ASSERT_NE(chime, nullptr);
+    settings.setAlarm(*chime);
+    settings.setVolume(100);
+    const Level heardSecond = record([&] { settings.playSelectedAlarm(); }, 6s).level;
+    const Level sourceSecond = measureSource(chime->src.c_str());
+    core::log::setSink(previousSink);
+
+    std::cout << first << " at 50: heard " << heardFirst.audibleSeconds << " s, peak " << heardFirst.peak
+              << " (decoded " << sourceFirst.audibleSeconds << " s, peak " << sourceFirst.peak << "); " << chime->src
+              << " at 100: heard " << heardSecond.audibleSeconds << " s, peak " << heardSecond.peak << " (decoded "
+              << sourceSecond.audibleSeconds << " s, peak " << sourceSecond.peak << ")\n";
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    ASSERT_GT(sourceFirst.peak, 1000);
+    EXPECT_NEAR(heardFirst.peak / double(sourceFirst.peak), 0.5, 0.05);
+    EXPECT_NEAR(heardFirst.audibleSeconds, sourceFirst.audibleSeconds, 0.2 * sourceFirst.audibleSeconds);
+    EXPECT_EQ(heardSecond.peak, sourceSecond.peak);
+    EXPECT_NEAR(heardSecond.audibleSeconds, sourceSecond.audibleSeconds, 0.2 * sourceSecond.audibleSeconds);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "app/app_services.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "support/store_fixture.h"
+
+#include "core/log.h"
+#include "core/settings_store.h"
+#include "core/stores.h"
+
+namespace budtick::app {
+namespace {
+
+// Whether a file of this name is mapped into this process.
+bool mapped(std::string_view fileName)
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string ending = "/" + std::string(fileName);
+    for (std::string line; std::getline(maps, line);) {
+        if (line.ends_with(ending))
+            return true;
+    }
+    return false;
+}
+
+TEST(app_services_test, the_audio_module_is_loaded_by_the_first_alarm_that_plays_and_not_before)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const char* previousData = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> restoreData =
+        previousData ? std::optional<std::string>(previousData) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", data.path().toUtf8().constData(), 1);
+    std::vector<std::string> errors;
+    const core::log::Sink previousSink = core::log::setSink([&errors](core::log::Level level, std::string_view line) {
+        if (level == core::log::Level::Error)
+            errors.emplace_back(line);
+    });
+
+    {
+        const core::PlantAnimationsMap plants = testing::testPlants();
+        AppServices services(plants);
+        core::SettingsStore& settings = services.stores().settings;
+        EXPECT_FALSE(mapped("budtick-audio.so")) << "loaded at start-up";
+
+        settings.setMuted();
+        settings.playSelectedAlarm();
+        EXPECT_FALSE(mapped("budtick-audio.so")) << "loaded by an alarm that plays nothing";
+
+        settings.setMuted();
+        // Not a sound of the catalogue: the module's player refuses it before it reaches the sound
+        // server, which this test program must leave alone.
+        settings.setAlarm(core::AlarmSound{"nowhere", "Nowhere", "/alarms/nowhere.mp3"});
+        settings.playSelectedAlarm();
+        EXPECT_TRUE(mapped("budtick-audio.so")) << "not loaded by the first alarm";
+        EXPECT_EQ(errors,
+                  std::vector<std::string>{
+                      "Couldn't play audio: not an alarm sound of this program: \"/alarms/nowhere.mp3\""});
+    }
+
+    core::log::setSink(previousSink);
+    if (restoreData)
+        ::setenv("XDG_DATA_HOME", restoreData->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace budtick::app
