@@ -154,6 +154,7 @@ int main(int argc, char* argv[])
                 for (const int size : {16, 24, 32, 48, 64, 128, 256})
                     icon.addFile(QStringLiteral(":/icons/app-icon-%1.png").arg(size), QSize(size, size));
                 QApplication::setWindowIcon(icon);
+                platform::releaseFreeMemory();
             });
             mainWindow->show();
             g_starting = false;

@@ -17,4 +17,11 @@ void tuneAllocator()
 #endif
 }
 
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    (void)malloc_trim(0);
+#endif
+}
+
 }  // namespace budtick::platform

@@ -10,4 +10,9 @@ namespace budtick::platform {
 // main(). Does nothing where the C library is not glibc.
 void tuneAllocator();
 
+// Hands the free memory inside the heap back to the system: what start-up built and let go of
+// (documents read, pictures decoded and scaled) would otherwise stay resident for the whole run.
+// Costs a walk over the heap: for moments after a burst of work, not for every tick.
+void releaseFreeMemory();
+
 }  // namespace budtick::platform
