@@ -20,7 +20,6 @@ import tempfile
 import threading
 import time
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 FIRST_FRAME = re.compile(r"startup: first frame painted realtime_ns=(\d+) cpu_ns=(\d+)")
 MINI_BUTTON = (670, 118)  # the mini timer's button at the right end of the sound bar
 
@@ -110,9 +109,16 @@ class Program:
         return values["Rss"], values["Pss"]
 
     def cpu_seconds(self):
-        with open(f"/proc/{self.process.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+        # The scheduler's nanosecond count for each thread: /proc/PID/stat counts in 10 ms
+        # ticks, too coarse for a program that uses a few milliseconds a second.
+        total = 0
+        for task in os.listdir(f"/proc/{self.process.pid}/task"):
+            try:
+                with open(f"/proc/{self.process.pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except (FileNotFoundError, ProcessLookupError):
+                pass  # a thread that ended just now
+        return total / 1e9
 
     def paint_times(self):
         return [t for t, line in list(self.lines) if line.startswith("paint: plant")]
