@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,31 +143,35 @@ bool reuseOrAllocate(QImage& image, QSize size)
     return !image.isNull();
 }
 
-// Transparent pixels for one supersampled frame, in memory mapped for that frame alone: several
-// times the size of the picture, they are not worth keeping between the plant's steps. The
-// kernel hands the pages over zeroed, that is transparent, and where transparent huge pages are
-// allowed as 2 MiB pages. A frame's first touch of 4 KiB pages took a page fault each, which on a
-// virtual machine made up most of a plant step (12.6 ms of heap pages against 1.5 ms of these,
-// at 400 px).
+// Transparent pixels for a supersampled frame, in memory mapped for it. Several times the size
+// of the picture, they are kept only while the plant plays (FOR_PLAYING: 4 KiB pages, no more
+// than needed), and otherwise mapped for one frame (FOR_ONE_FRAME: huge pages where allowed,
+// one fault for 2 MiB). The kernel hands the pages over zeroed, that is transparent. Heap pages
+// took a fault each on a frame's first touch, and a fill on top: on a virtual machine that was
+// most of a plant step.
 class FramePixels {
 public:
     static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    enum class Use { FOR_ONE_FRAME, FOR_PLAYING };
 
-    explicit FramePixels(std::size_t length)
+    FramePixels(std::size_t length, Use use)
+        : m_used(length)
     {
         if (length == 0)
             return;
-        const std::size_t rounded = (length + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        const bool huge = use == Use::FOR_ONE_FRAME;
+        const std::size_t rounded = huge ? (length + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE : length;
         // One huge page more, so that the pixels can start on a huge page's boundary.
-        m_length = rounded + HUGE_PAGE;
+        m_length = huge ? rounded + HUGE_PAGE : length;
         void* memory = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             return;
         m_memory = memory;
-        const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(memory) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        m_pixels = reinterpret_cast<uchar*>(start);
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(memory);
+        m_pixels = reinterpret_cast<uchar*>(huge ? (address + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE : address);
         // Both are hints: without them the pages arrive one by one on first touch.
-        (void)madvise(m_pixels, rounded, MADV_HUGEPAGE);
+        if (huge)
+            (void)madvise(m_pixels, rounded, MADV_HUGEPAGE);
         (void)madvise(m_pixels, length, MADV_POPULATE_WRITE);
     }
     ~FramePixels()
@@ -176,14 +182,20 @@ public:
     FramePixels(const FramePixels&) = delete;
     FramePixels& operator=(const FramePixels&) = delete;
 
-    // Zeroed; null for no pixels, or when they could not be mapped.
+    // Zeroed when made; null for no pixels, or when they could not be mapped.
     [[nodiscard]] uchar* data() const { return m_pixels; }
+    [[nodiscard]] std::size_t length() const { return m_used; }
 
 private:
     void* m_memory = nullptr;
     std::size_t m_length = 0;
+    std::size_t m_used;
     uchar* m_pixels = nullptr;
 };
+
+// A playing plant keeps its supersampled canvas between frames up to this size (a 400 px plant
+// at twice the size takes 2.5 MiB); a larger one maps a canvas for each frame.
+constexpr std::size_t KEPT_CANVAS_LIMIT = std::size_t{4} << 20;
 
 struct Timeline {
     double frameRate = 0;
@@ -245,6 +257,7 @@ struct LottiePlayer::Private {
     int wakeUpMs = -1;
     RenderKey cacheKey;
     QImage cache;
+    std::unique_ptr<FramePixels> keptCanvas;  // while playing only
 
     [[nodiscard]] bool ready() const { return animation != nullptr; }
     [[nodiscard]] double lastFrame() const { return std::max(0.0, timeline.totalFrames - 1); }
@@ -293,6 +306,7 @@ void LottiePlayer::load(core::AnimationDocument document)
     m_d->shownFrame = -1;
     m_d->cacheKey = {};
     m_d->cache = {};
+    m_d->keptCanvas.reset();
 
     if (document) {
         if (const auto timeline = readTimeline(*document)) {
@@ -404,6 +418,8 @@ void LottiePlayer::advance()
     const std::int64_t now = m_d->clock.nowMs();
     if (m_d->playing && m_d->frameAt(now) >= m_d->lastFrame())
         m_d->rebase(now);
+    if (!m_d->playing)
+        m_d->keptCanvas.reset();
     const double frame = m_d->frameAt(now);
 
     m_d->timer.stop();
@@ -460,14 +476,27 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     m_d->cacheKey = {};
     const QSize canvasSize = pixels * factor;
     const std::size_t bytesPerLine = static_cast<std::size_t>(canvasSize.width()) * 4;
+    const std::size_t length = factor == 1 ? 0 : bytesPerLine * static_cast<std::size_t>(canvasSize.height());
     // Declared before the picture that draws into them, so that they outlive it.
-    const FramePixels pages(factor == 1 ? 0 : bytesPerLine * static_cast<std::size_t>(canvasSize.height()));
+    std::unique_ptr<FramePixels> oneFrame;
+    const FramePixels* canvasPixels = nullptr;
+    if (length > 0 && m_d->playing && length <= KEPT_CANVAS_LIMIT) {
+        if (m_d->keptCanvas && m_d->keptCanvas->length() == length && m_d->keptCanvas->data())
+            std::memset(m_d->keptCanvas->data(), 0, length);
+        else
+            m_d->keptCanvas = std::make_unique<FramePixels>(length, FramePixels::Use::FOR_PLAYING);
+        canvasPixels = m_d->keptCanvas.get();
+    } else if (length > 0) {
+        m_d->keptCanvas.reset();
+        oneFrame = std::make_unique<FramePixels>(length, FramePixels::Use::FOR_ONE_FRAME);
+        canvasPixels = oneFrame.get();
+    }
     QImage supersampled;
-    if (pages.data())
-        supersampled = QImage(pages.data(), canvasSize.width(), canvasSize.height(),
+    if (canvasPixels && canvasPixels->data())
+        supersampled = QImage(canvasPixels->data(), canvasSize.width(), canvasSize.height(),
                               static_cast<qsizetype>(bytesPerLine), QImage::Format_ARGB32_Premultiplied);
     QImage& canvas = factor == 1 ? m_d->cache : supersampled;
-    if (!pages.data()) {
+    if (canvas.isNull() || factor == 1) {
         if (!reuseOrAllocate(canvas, canvasSize))
             return {};
         canvas.fill(Qt::transparent);
