@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -481,9 +480,8 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     std::unique_ptr<FramePixels> oneFrame;
     const FramePixels* canvasPixels = nullptr;
     if (length > 0 && m_d->playing && length <= KEPT_CANVAS_LIMIT) {
-        if (m_d->keptCanvas && m_d->keptCanvas->length() == length && m_d->keptCanvas->data())
-            std::memset(m_d->keptCanvas->data(), 0, length);
-        else
+        // Drawn over as it is: rlottie clears the surface before it draws (a test holds it to that).
+        if (!m_d->keptCanvas || m_d->keptCanvas->length() != length || !m_d->keptCanvas->data())
             m_d->keptCanvas = std::make_unique<FramePixels>(length, FramePixels::Use::FOR_PLAYING);
         canvasPixels = m_d->keptCanvas.get();
     } else if (length > 0) {

@@ -203,5 +203,28 @@ TEST(lottie_render_test, draws_at_the_device_pixel_ratio_and_reuses_the_last_pic
     EXPECT_TRUE(player.render(QSize(56, 56), 0).isNull());
 }
 
+// While playing, the player draws each frame over the last one's supersampled canvas: every
+// frame must come out as a stopped player draws it from nothing.
+TEST(lottie_render_test, a_playing_plant_draws_each_frame_as_a_stopped_one_does)
+{
+    for (const char* plant : {"peace-lily", "snake-plant"}) {
+        FakeClock clock;
+        LottiePlayer playing(clock);
+        playing.load(plantDocument(plant));
+        playing.play();
+        for (int step = 0; step < 3; ++step) {
+            clock.advanceMs(1'500);
+            playing.advance();
+            const QImage drawn = playing.render(QSize(120, 120)).copy();
+
+            FakeClock stoppedClock;
+            LottiePlayer stopped(stoppedClock);
+            stopped.load(plantDocument(plant));
+            stopped.goToAndStop(playing.currentFrame());
+            EXPECT_EQ(drawn, stopped.render(QSize(120, 120))) << plant << " at frame " << playing.currentFrame();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace budtick::face
