@@ -236,14 +236,23 @@ TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, cons
         m_digitMetrics.emplace(style::monoFont(w * DIGIT_SIZE, QFont::Medium));
         m_labelMetrics.emplace(style::baseFont(w * 0.065));
         m_metricsFaceWidth = w;
+        m_measured.fill({});
     }
-    const QFontMetricsF& digitMetrics = *m_digitMetrics;
-    const QFontMetricsF& labelMetrics = *m_labelMetrics;
+    // A tick measures the old time, the new one and the label, twice over.
+    const auto measure = [this](const QFontMetricsF& metrics, const QString& text) {
+        for (const Measured& measured : m_measured) {
+            if (measured.metrics == &metrics && measured.text == text)
+                return measured.width;
+        }
+        const qreal width = metrics.horizontalAdvance(text);
+        m_measured[m_nextMeasured++ % m_measured.size()] = {&metrics, text, width};
+        return width;
+    };
 
-    const qreal timeWidth = digitMetrics.horizontalAdvance(time);
+    const qreal timeWidth = measure(*m_digitMetrics, time);
     const qreal timeHeight = w * DIGIT_SIZE;  // line height equals the size
     const qreal pillHeight = w * PILL_HEIGHT;
-    const qreal pillWidth = label.isEmpty() ? 0 : labelMetrics.horizontalAdvance(label) + 2 * w * 0.03;
+    const qreal pillWidth = label.isEmpty() ? 0 : measure(*m_labelMetrics, label) + 2 * w * 0.03;
     const qreal gap = label.isEmpty() ? 0 : w * 0.02;
     const qreal boxWidth = qMax(timeWidth, pillWidth) + 2 * w * 0.08;
     const qreal boxHeight = (label.isEmpty() ? 0 : pillHeight) + gap + timeHeight + 2 * w * 0.04;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include <QFontMetricsF>
@@ -75,6 +76,15 @@ private:
     mutable qreal m_metricsFaceWidth = -1;
     mutable std::optional<QFontMetricsF> m_digitMetrics;
     mutable std::optional<QFontMetricsF> m_labelMetrics;
+    // The widths last measured with them (which metrics, text, width): each measure asks the
+    // font engine to shape the text.
+    struct Measured {
+        const QFontMetricsF* metrics = nullptr;
+        QString text;
+        qreal width = 0;
+    };
+    mutable std::array<Measured, 3> m_measured;
+    mutable std::size_t m_nextMeasured = 0;
     QPixmap m_dialCache;  // ring, disc and ticks, which change only with size and palette
     QString m_dialCacheKey;
     // The readout's box and pill with their shadows and the type label: the same on every tick.
