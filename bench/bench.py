@@ -217,7 +217,7 @@ def measure(build, runs, seconds):
             for mini in (False, True):
                 label = "with the mini window" if mini else "main window alone"
                 print(f"run {run + 1}/{runs}: {seconds} s of a running session, {label}", file=sys.stderr)
-                reference = Program(desktop, bare)
+                reference = Program(desktop, bare, BENCH_BARE_TICK="1")
                 program = Program(desktop, budtick, classic_plan(), BUDTICK_TRACE_PAINTS="1")
                 program.startup()
                 reference.startup()
