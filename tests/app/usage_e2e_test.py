@@ -287,7 +287,10 @@ class UsageEvents(DesktopTestCase):
         second.press("Theme & Plant")
         second.press("Moss")
         self.assertTrue(wait_for(lambda: self.queued() == 8, 10), self.queued())
+        # Closed while a request hangs: the page leave captured at the close is kept all the same.
+        self.assertTrue(wait_for(lambda: request_helpers_of(second.process.pid), 15))
         self.close(second)
+        self.assertEqual(self.queued(), 9)
         # Its requests hang in helper processes, which end with the program.
         self.assertTrue(wait_for(lambda: not request_helpers_of(second.process.pid), 5),
                         request_helpers_of(second.process.pid))
