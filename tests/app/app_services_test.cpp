@@ -1,7 +1,6 @@
 #include "app/app_services.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/mapped_files.h"
 #include "support/store_fixture.h"
 
 #include "core/log.h"
@@ -19,17 +19,7 @@
 namespace budtick::app {
 namespace {
 
-// Whether a file of this name is mapped into this process.
-bool mapped(std::string_view fileName)
-{
-    std::ifstream maps("/proc/self/maps");
-    const std::string ending = "/" + std::string(fileName);
-    for (std::string line; std::getline(maps, line);) {
-        if (line.ends_with(ending))
-            return true;
-    }
-    return false;
-}
+using testing::mappedIntoThisProcess;
 
 TEST(app_services_test, the_audio_module_is_loaded_by_the_first_alarm_that_plays_and_not_before)
 {
@@ -49,18 +39,18 @@ TEST(app_services_test, the_audio_module_is_loaded_by_the_first_alarm_that_plays
         const core::PlantAnimationsMap plants = testing::testPlants();
         AppServices services(plants);
         core::SettingsStore& settings = services.stores().settings;
-        EXPECT_FALSE(mapped("budtick-audio.so")) << "loaded at start-up";
+        EXPECT_FALSE(mappedIntoThisProcess("budtick-audio.so")) << "loaded at start-up";
 
         settings.setMuted();
         settings.playSelectedAlarm();
-        EXPECT_FALSE(mapped("budtick-audio.so")) << "loaded by an alarm that plays nothing";
+        EXPECT_FALSE(mappedIntoThisProcess("budtick-audio.so")) << "loaded by an alarm that plays nothing";
 
         settings.setMuted();
         // Not a sound of the catalogue: the module's player refuses it before it reaches the sound
         // server, which this test program must leave alone.
         settings.setAlarm(core::AlarmSound{"nowhere", "Nowhere", "/alarms/nowhere.mp3"});
         settings.playSelectedAlarm();
-        EXPECT_TRUE(mapped("budtick-audio.so")) << "not loaded by the first alarm";
+        EXPECT_TRUE(mappedIntoThisProcess("budtick-audio.so")) << "not loaded by the first alarm";
         EXPECT_EQ(errors,
                   std::vector<std::string>{
                       "Couldn't play audio: not an alarm sound of this program: \"/alarms/nowhere.mp3\""});

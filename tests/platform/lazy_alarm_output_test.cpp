@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "support/mapped_files.h"
 
 namespace budtick::platform {
 namespace {
@@ -28,17 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Whether a file of this name is mapped into this process.
-bool mapped(std::string_view fileName)
-{
-    std::ifstream maps("/proc/self/maps");
-    const std::string ending = "/" + std::string(fileName);
-    for (std::string line; std::getline(maps, line);) {
-        if (line.ends_with(ending))
-            return true;
-    }
-    return false;
-}
+using testing::mappedIntoThisProcess;
 
 // The module of the build tree, as the lazy output finds it beside this test program.
 fs::path builtModule() { return alarmModuleCandidates().at(0); }
@@ -82,7 +73,7 @@ TEST(lazy_alarm_output_test, a_module_that_cannot_be_loaded_fails_each_play_with
     ASSERT_FALSE(other.empty());
 
     // Another test in this program may have loaded it already, on purpose.
-    const bool loadedBefore = mapped("budtick-audio.so");
+    const bool loadedBefore = mappedIntoThisProcess("budtick-audio.so");
     const std::vector<UnloadableCase> cases = {
         {"missing",
          {root / "a" / "budtick-audio.so", root / "b" / "budtick-audio.so"},
@@ -113,7 +104,7 @@ TEST(lazy_alarm_output_test, a_module_that_cannot_be_loaded_fails_each_play_with
         }
         EXPECT_EQ(player->source(), "/alarms/nowhere.mp3") << c.name;
     }
-    EXPECT_EQ(mapped("budtick-audio.so"), loadedBefore);
+    EXPECT_EQ(mappedIntoThisProcess("budtick-audio.so"), loadedBefore);
 }
 
 TEST(lazy_alarm_output_test, a_module_that_was_missing_is_not_looked_for_again)
@@ -121,7 +112,7 @@ TEST(lazy_alarm_output_test, a_module_that_was_missing_is_not_looked_for_again)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const fs::path place = fs::path(folder.path().toStdString()) / "budtick-audio.so";
-    const bool loadedBefore = mapped("budtick-audio.so");
+    const bool loadedBefore = mappedIntoThisProcess("budtick-audio.so");
     LazyAlarmOutput output({place});
     // Not a sound of the catalogue: even a module loaded by mistake would refuse it at once.
     const auto player = output.createPlayer("/alarms/nowhere.mp3");
@@ -134,7 +125,7 @@ TEST(lazy_alarm_output_test, a_module_that_was_missing_is_not_looked_for_again)
     EXPECT_EQ(second.error().message, first.error().message);
     const auto later = output.createPlayer("/alarms/nowhere.mp3");
     EXPECT_FALSE(later->play().ok());
-    EXPECT_EQ(mapped("budtick-audio.so"), loadedBefore);
+    EXPECT_EQ(mappedIntoThisProcess("budtick-audio.so"), loadedBefore);
 }
 
 // Exits with 0 when a failure inside the loaded module reached this program's log sink rather
@@ -171,7 +162,7 @@ TEST(lazy_alarm_output_test, a_module_that_was_missing_is_not_looked_for_again)
     // The output fails later, on the module's audio thread; play() itself goes through.
     if (const core::Result<void> played = player->play(); !played)
         fail("play() failed at once: " + played.error().message);
-    if (!mapped("budtick-audio.so"))
+    if (!mappedIntoThisProcess("budtick-audio.so"))
         fail("the first play did not load the module");
     QElapsedTimer clock;
     clock.start();
