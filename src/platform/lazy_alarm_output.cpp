@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/bundled_files.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "platform/audio/alarm_module.h"
@@ -167,14 +168,9 @@ std::unique_ptr<core::AlarmPlayer> LazyAlarmOutput::createPlayer(const std::stri
 
 std::vector<fs::path> alarmModuleCandidates()
 {
-    std::error_code failed;
-    const fs::path program = fs::read_symlink("/proc/self/exe", failed);
-    if (failed || !program.has_parent_path())
-        return {};
-    const fs::path folder = program.parent_path();
-    const fs::path installed(BUDTICK_AUDIO_MODULE_INSTALL_DIR);
-    return {folder / BUDTICK_AUDIO_MODULE_FILE,
-            (installed.is_absolute() ? installed : folder / ".." / installed) / BUDTICK_AUDIO_MODULE_FILE};
+    core::Result<std::vector<fs::path>> candidates =
+        core::bundledFileCandidates(BUDTICK_AUDIO_MODULE_FILE, BUDTICK_AUDIO_MODULE_INSTALL_DIR);
+    return candidates ? std::move(*candidates) : std::vector<fs::path>{};
 }
 
 }  // namespace budtick::platform

@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "core/bundled_files.h"
 
 extern char** environ;
 
@@ -200,21 +203,16 @@ std::string describeEnd(const std::string& helper, int status)
 
 core::Result<std::filesystem::path> bundledHelper()
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return core::Error{"cannot tell where the running program is: " + error.message()};
-    const std::filesystem::path folder = program.parent_path();
-    const std::filesystem::path candidates[] = {
-        folder / HELPER_NAME,
-        (folder / ".." / "libexec" / "budtick" / HELPER_NAME).lexically_normal(),
-    };
-    for (const std::filesystem::path& candidate : candidates) {
+    const core::Result<std::vector<std::filesystem::path>> candidates =
+        core::bundledFileCandidates(HELPER_NAME, BUDTICK_FETCH_INSTALL_DIR);
+    if (!candidates)
+        return candidates.error();
+    for (const std::filesystem::path& candidate : *candidates) {
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
-    return core::Error{"the request helper is missing: neither " + candidates[0].string() + " nor "
-                       + candidates[1].string() + " can be run"};
+    return core::Error{"the request helper is missing: neither " + (*candidates)[0].string() + " nor "
+                       + (*candidates)[1].string() + " can be run"};
 }
 
 core::Result<long> fetch(const std::filesystem::path& helper, const Request& request, const AnswerEvents& events)
