@@ -50,6 +50,13 @@ Outcome outcomeOf(const TransportResult& answer)
     return Outcome::Refused;
 }
 
+// Queues a captured event as the record that will be sent.
+core::Result<void> push(EventQueue& queue, const Captured& event, const std::string& distinctId)
+{
+    const core::Json record = eventRecord(event.name, event.properties, distinctId, event.timestampMs, event.uuid);
+    return queue.push({event.uuid, core::toJsonText(record)});
+}
+
 }  // namespace
 
 struct UsageClient::Shared {
@@ -110,9 +117,8 @@ void UsageClient::Shared::saveLeftOver(std::vector<Captured> events) const
         return;
     }
     const std::string distinctId = (*queue)->anonymousId();
-    for (Captured& event : events) {
-        const core::Json record = eventRecord(event.name, event.properties, distinctId, event.timestampMs, event.uuid);
-        if (const core::Result<void> saved = (*queue)->push({event.uuid, core::toJsonText(record)}); !saved) {
+    for (const Captured& event : events) {
+        if (const core::Result<void> saved = push(**queue, event, distinctId); !saved) {
             core::log::warning("usage events captured at exit are lost: " + saved.error().message);
             return;
         }
@@ -121,9 +127,8 @@ void UsageClient::Shared::saveLeftOver(std::vector<Captured> events) const
 
 void UsageClient::Shared::keep(EventQueue& queue, std::vector<Captured> incoming, const std::string& distinctId)
 {
-    for (Captured& event : incoming) {
-        const core::Json record = eventRecord(event.name, event.properties, distinctId, event.timestampMs, event.uuid);
-        const core::Result<void> saved = queue.push({event.uuid, core::toJsonText(record)});
+    for (const Captured& event : incoming) {
+        const core::Result<void> saved = push(queue, event, distinctId);
         if (!saved && !m_keepFailing)
             core::log::warning("usage events cannot be saved (" + saved.error().message + "); they are kept in memory");
         m_keepFailing = !saved;
