@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,7 +16,70 @@ constexpr int PHASES = 4;
 
 }  // namespace
 
-void ReadoutText::paint(QPainter& painter, const QRectF& box, const QString& text, const Look& look)
+int ReadoutText::Layout::spriteWidth(const Placement& placed) const
+{
+    return static_cast<int>(std::ceil(placed.advance * ratio)) + 2 * margin + 1;
+}
+
+QRectF ReadoutText::Layout::area(const Placement& placed) const
+{
+    // A pixel more around: the shadow lands on a whole pixel when its drop is not one.
+    return {start - margin + placed.whole - 1, top - margin - 1, static_cast<qreal>(spriteWidth(placed) + 2),
+            cellHeight + drop + 2};
+}
+
+ReadoutText::Layout ReadoutText::place(const QRectF& box, const QString& text, const Look& look)
+{
+    Layout layout;
+    layout.ratio = look.ratio;
+    layout.margin = static_cast<int>(std::ceil(2 * look.blur * look.ratio));
+    layout.cellHeight = static_cast<int>(std::ceil(box.height() * look.ratio)) + 2 * layout.margin;
+    layout.drop = look.shadowDrop * look.ratio;
+    const QFontMetricsF metrics(look.font);
+    qreal width = 0;
+    for (const QChar character : text) {
+        const qreal advance = metrics.horizontalAdvance(character);
+        layout.characters.push_back({character, 0, 0, advance});
+        width += advance;
+    }
+    const qreal left = box.center().x() - width / 2;
+    // Everything in device pixels from here, on whole pixels plus a phase.
+    layout.top = std::round(box.top() * look.ratio);
+    layout.start = std::floor(left * look.ratio);
+    qreal x = left * look.ratio - layout.start;
+    for (Placement& placed : layout.characters) {
+        placed.whole = static_cast<int>(std::floor(x));
+        placed.phase = std::min(PHASES - 1, static_cast<int>((x - placed.whole) * PHASES));
+        x += placed.advance * look.ratio;
+    }
+    return layout;
+}
+
+QRectF ReadoutText::changedArea(const QRectF& box, const QString& before, const QString& after, const Look& look)
+{
+    const Layout was = place(box, before, look);
+    const Layout is = place(box, after, look);
+    QRectF changed;
+    const std::size_t count = std::max(was.characters.size(), is.characters.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Placement* old = i < was.characters.size() ? &was.characters[i] : nullptr;
+        const Placement* now = i < is.characters.size() ? &is.characters[i] : nullptr;
+        const bool same = old && now && old->character == now->character
+            && was.start + old->whole == is.start + now->whole && old->phase == now->phase;
+        if (same)
+            continue;
+        if (old)
+            changed |= was.area(*old);
+        if (now)
+            changed |= is.area(*now);
+    }
+    if (changed.isEmpty())
+        return {};
+    return {changed.topLeft() / look.ratio, changed.size() / look.ratio};
+}
+
+void ReadoutText::paint(QPainter& painter, const QRectF& box, const QString& text, const Look& look,
+                        const QRectF& exposed)
 {
     if (text.isEmpty())
         return;
@@ -25,59 +87,55 @@ void ReadoutText::paint(QPainter& painter, const QRectF& box, const QString& tex
         || look.shadowAlpha != m_look.shadowAlpha || look.ratio != m_look.ratio || box.height() != m_boxHeight) {
         m_look = look;
         m_boxHeight = box.height();
-        m_margin = static_cast<int>(std::ceil(2 * look.blur * look.ratio));
         m_sprites.clear();
     }
+    m_look.shadowDrop = look.shadowDrop;
+    const Layout layout = place(box, text, m_look);
     const qreal ratio = m_look.ratio;
-    const QFontMetricsF metrics(m_look.font);
-    std::vector<qreal> advances;
-    qreal width = 0;
-    for (const QChar character : text) {
-        advances.push_back(metrics.horizontalAdvance(character));
-        width += advances.back();
-    }
-    const qreal left = box.center().x() - width / 2;
-    // Everything in device pixels from here, on whole pixels plus a phase.
-    const qreal top = std::round(box.top() * ratio);
-    const qreal start = std::floor(left * ratio);
-    const int cellHeight = static_cast<int>(std::ceil(m_boxHeight * ratio)) + 2 * m_margin;
+    const QRectF wanted = exposed.isEmpty() ? QRectF() : QRectF(exposed.topLeft() * ratio, exposed.size() * ratio);
 
-    QImage shadow(static_cast<int>(std::ceil(width * ratio)) + 2 * m_margin + 2, cellHeight, QImage::Format_Alpha8);
+    // The characters that reach into the exposed part; they stand in a row, so they are a run.
+    std::vector<std::pair<const Placement*, const Sprite*>> placed;
+    for (const Placement& character : layout.characters) {
+        if (wanted.isEmpty() || layout.area(character).intersects(wanted))
+            placed.emplace_back(&character, &sprite(character));
+    }
+    if (placed.empty())
+        return;
+    const int first = placed.front().first->whole;
+    const int last = placed.back().first->whole + layout.spriteWidth(*placed.back().first);
+
+    // Blurring is linear and the characters do not overlap: the text's shadow is the sum of
+    // theirs.
+    QImage shadow(last - first, layout.cellHeight, QImage::Format_Alpha8);
     shadow.fill(0);
-    std::vector<std::pair<int, const Sprite*>> placed;
-    qreal x = left * ratio - start;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int whole = static_cast<int>(std::floor(x));
-        const int phase = std::min(PHASES - 1, static_cast<int>((x - whole) * PHASES));
-        const Sprite& glyph = sprite(text[i], advances[static_cast<std::size_t>(i)], phase);
-        placed.emplace_back(whole, &glyph);
-        // Blurring is linear and the characters do not overlap: the text's shadow is the sum of
-        // theirs.
-        const int cellWidth = std::min(glyph.shadow.width(), shadow.width() - whole);
-        for (int y = 0; y < cellHeight; ++y) {
-            const uchar* from = glyph.shadow.constScanLine(y);
-            uchar* to = shadow.scanLine(y) + whole;
+    for (const auto& [character, glyph] : placed) {
+        const int offset = character->whole - first;
+        const int cellWidth = std::min(glyph->shadow.width(), shadow.width() - offset);
+        for (int y = 0; y < layout.cellHeight; ++y) {
+            const uchar* from = glyph->shadow.constScanLine(y);
+            uchar* to = shadow.scanLine(y) + offset;
             for (int column = 0; column < cellWidth; ++column)
                 to[column] = static_cast<uchar>(std::min(255, to[column] + from[column]));
         }
-        x += advances[static_cast<std::size_t>(i)] * ratio;
     }
     QImage shadowPicture = style::shadowFromMask(shadow, m_look.shadowAlpha);
     shadowPicture.setDevicePixelRatio(ratio);
-    const QPointF origin((start - m_margin) / ratio, (top - m_margin) / ratio);
-    painter.drawImage(origin + QPointF(0, m_look.shadowDrop), shadowPicture);
-    for (const auto& [whole, glyph] : placed)
-        painter.drawImage(origin + QPointF(whole / ratio, 0), glyph->ink);
+    const QPointF origin((layout.start - layout.margin) / ratio, (layout.top - layout.margin) / ratio);
+    painter.drawImage(origin + QPointF(first / ratio, m_look.shadowDrop), shadowPicture);
+    for (const auto& [character, glyph] : placed)
+        painter.drawImage(origin + QPointF(character->whole / ratio, 0), glyph->ink);
 }
 
-const ReadoutText::Sprite& ReadoutText::sprite(QChar character, qreal advance, int phase)
+const ReadoutText::Sprite& ReadoutText::sprite(const Placement& placed)
 {
-    const auto key = std::make_pair(character.unicode(), phase);
+    const auto key = std::make_pair(placed.character.unicode(), placed.phase);
     if (const auto found = m_sprites.find(key); found != m_sprites.end())
         return found->second;
     const qreal ratio = m_look.ratio;
-    const QSize size(static_cast<int>(std::ceil(advance * ratio)) + 2 * m_margin + 1,
-                     static_cast<int>(std::ceil(m_boxHeight * ratio)) + 2 * m_margin);
+    const int margin = static_cast<int>(std::ceil(2 * m_look.blur * ratio));
+    const QSize size(static_cast<int>(std::ceil(placed.advance * ratio)) + 2 * margin + 1,
+                     static_cast<int>(std::ceil(m_boxHeight * ratio)) + 2 * margin);
     // The character's coverage, drawn once; its ink and its shadow both come from it.
     QImage coverage(size, QImage::Format_ARGB32_Premultiplied);
     coverage.fill(Qt::transparent);
@@ -88,9 +146,10 @@ const ReadoutText::Sprite& ReadoutText::sprite(QChar character, qreal advance, i
         p.setFont(m_look.font);
         p.setPen(Qt::black);
         p.scale(ratio, ratio);
-        const qreal margin = m_margin / ratio;
-        const QRectF cell(margin + static_cast<qreal>(phase) / PHASES / ratio, margin, advance, m_boxHeight);
-        p.drawText(cell, Qt::AlignCenter, QString(character));
+        const qreal inset = margin / ratio;
+        const QRectF cell(inset + static_cast<qreal>(placed.phase) / PHASES / ratio, inset, placed.advance,
+                          m_boxHeight);
+        p.drawText(cell, Qt::AlignCenter, QString(placed.character));
     }
     Sprite sprite;
     sprite.ink = QImage(size, QImage::Format_ARGB32_Premultiplied);

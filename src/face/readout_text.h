@@ -2,6 +2,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <QColor>
 #include <QFont>
@@ -27,19 +28,45 @@ public:
         qreal ratio = 1;  // device pixels per logical pixel
     };
 
-    // Draws `text` centred in `box` (one line of the box's height).
-    void paint(QPainter& painter, const QRectF& box, const QString& text, const Look& look);
+    // Draws `text` centred in `box` (one line of the box's height). With `exposed`, only the
+    // characters whose pictures reach into it are drawn.
+    void paint(QPainter& painter, const QRectF& box, const QString& text, const Look& look, const QRectF& exposed = {});
+
+    // What must be drawn again when `before` becomes `after` in `box`: the characters that
+    // differ or move, with their shadows. Empty when nothing changes. A tick usually changes
+    // one digit, a small part of the readout.
+    [[nodiscard]] static QRectF changedArea(const QRectF& box, const QString& before, const QString& after,
+                                            const Look& look);
 
 private:
     struct Sprite {
         QImage ink;  // the character in its colour, premultiplied
         QImage shadow;  // its blurred coverage (Alpha8)
     };
-    const Sprite& sprite(QChar character, qreal advance, int phase);
+    // Where the characters of a text go, in device pixels.
+    struct Placement {
+        QChar character;
+        int whole = 0;  // from the text's start
+        int phase = 0;  // the quarter pixel past it
+        qreal advance = 0;  // logical
+    };
+    struct Layout {
+        qreal start = 0;  // the text's first device column
+        qreal top = 0;
+        qreal ratio = 1;
+        int margin = 0;  // device pixels around a character for its shadow
+        int cellHeight = 0;  // of a character's picture
+        qreal drop = 0;  // the shadow's, in device pixels
+        std::vector<Placement> characters;
+        [[nodiscard]] int spriteWidth(const Placement& placed) const;
+        // A character's picture and its shadow, in device pixels.
+        [[nodiscard]] QRectF area(const Placement& placed) const;
+    };
+    [[nodiscard]] static Layout place(const QRectF& box, const QString& text, const Look& look);
+    const Sprite& sprite(const Placement& placed);
 
     Look m_look;
     qreal m_boxHeight = -1;
-    int m_margin = 0;  // device pixels around a character for its shadow
     std::map<std::pair<char16_t, int>, Sprite> m_sprites;
 };
 

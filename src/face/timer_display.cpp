@@ -73,7 +73,22 @@ void TimerDisplay::setState(const FaceState& state)
     if (!onlyTimeChanged)
         update();
     else if (timeText() != oldTime)
-        update(readoutDirtyRect(oldLabel, oldTime).united(readoutDirtyRect(typeLabel(), timeText())));
+        update(readoutChange(oldLabel, oldTime));
+}
+
+QRect TimerDisplay::readoutChange(const QString& oldLabel, const QString& oldTime) const
+{
+    const QString label = typeLabel();
+    const QString time = timeText();
+    if (!oldTime.isEmpty() && !time.isEmpty() && label == oldLabel) {
+        const QRectF face = faceRect();
+        const ReadoutLayout was = layoutReadout(face, oldLabel, oldTime);
+        const ReadoutLayout is = layoutReadout(face, label, time);
+        // The box stays: only the digits that change, with their shadows.
+        if (was.box == is.box)
+            return ReadoutText::changedArea(is.time, oldTime, time, timeLook(face.width())).toAlignedRect();
+    }
+    return readoutDirtyRect(oldLabel, oldTime).united(readoutDirtyRect(label, time));
 }
 
 QRect TimerDisplay::readoutDirtyRect(const QString& label, const QString& time) const
@@ -161,7 +176,7 @@ void TimerDisplay::paintEvent(QPaintEvent* event)
     const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
     m_plant.paint(painter, face.adjusted(inset, inset, -inset, -inset).toAlignedRect(), exposed);
     if (!m_finished)
-        paintReadout(painter, face);
+        paintReadout(painter, face, exposed);
 }
 
 QStringList TimerDisplay::emptyPlanLines(int width) const
@@ -318,9 +333,19 @@ void TimerDisplay::paintReadoutBackground(QPainter& painter, const ReadoutLayout
     painter.drawPixmap(m_readoutBackgroundOrigin, m_readoutBackground);
 }
 
-void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
+ReadoutText::Look TimerDisplay::timeLook(qreal faceWidth) const
 {
-    const style::Palette& palette = style::paletteOf(this);
+    // The digits' shadow: 0.8 % down, blurred 2 %, black at 20 %.
+    return {style::monoFont(faceWidth * DIGIT_SIZE, QFont::Medium),
+            style::paletteOf(this).color(ColorRole::Foreground),
+            faceWidth * TEXT_SHADOW_BLUR,
+            TEXT_SHADOW_ALPHA,
+            faceWidth * TEXT_SHADOW_DROP,
+            devicePixelRatioF()};
+}
+
+void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face, const QRect& exposed)
+{
     const qreal w = face.width();
     const QString label = typeLabel();
     const QString time = timeText();
@@ -328,10 +353,7 @@ void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face)
 
     paintReadoutBackground(painter, layout, w, label);
 
-    // The digits' shadow: 0.8 % down, blurred 2 %, black at 20 %.
-    m_readoutText.paint(painter, layout.time, time,
-                        {style::monoFont(w * DIGIT_SIZE, QFont::Medium), palette.color(ColorRole::Foreground),
-                         w * TEXT_SHADOW_BLUR, TEXT_SHADOW_ALPHA, w * TEXT_SHADOW_DROP, devicePixelRatioF()});
+    m_readoutText.paint(painter, layout.time, time, timeLook(w), exposed);
 }
 
 }  // namespace budtick::face

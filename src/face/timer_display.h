@@ -61,12 +61,15 @@ private:
     };
     [[nodiscard]] ReadoutLayout layoutReadout(const QRectF& face, const QString& label, const QString& time) const;
     [[nodiscard]] QRect readoutDirtyRect(const QString& label, const QString& time) const;
+    // What a tick from one readout to the next must draw again.
+    [[nodiscard]] QRect readoutChange(const QString& oldLabel, const QString& oldTime) const;
+    [[nodiscard]] ReadoutText::Look timeLook(qreal faceWidth) const;
     [[nodiscard]] QRectF faceRect() const;
     void paintEmptyPlan(QPainter& painter);
     // The empty-plan text broken into lines for `width`, each on a line of EMPTY_PLAN_LINE px.
     [[nodiscard]] QStringList emptyPlanLines(int width) const;
     void paintDial(QPainter& painter, const QRectF& face, const QRect& exposed);
-    void paintReadout(QPainter& painter, const QRectF& face);
+    void paintReadout(QPainter& painter, const QRectF& face, const QRect& exposed);
     void paintReadoutBackground(QPainter& painter, const ReadoutLayout& layout, qreal faceWidth, const QString& label);
     void updateAccessibleText();
 

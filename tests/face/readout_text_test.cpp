@@ -76,5 +76,52 @@ TEST(readout_text_test, draws_the_text_where_qt_draws_it)
     }
 }
 
+// A tick draws again only what changes: the old picture with the changed area drawn anew is the
+// new picture, to the pixel, and one digit changing is a small part of the text.
+TEST(readout_text_test, a_change_draws_again_only_the_characters_that_change)
+{
+    style::registerFonts();
+    const QRectF box(23.3, 40.6, 400, 76);
+    struct Case {
+        const char* before;
+        const char* after;
+        bool oneCharacter;
+    };
+    const Case cases[] = {
+        {"24:59", "24:58", true},
+        {"25:00", "24:59", false},
+        {"10:00", "9:59", false},  // shorter: everything moves
+        {"1:00:00", "59:59", false},
+    };
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        const ReadoutText::Look look{style::monoFont(76, QFont::Medium), Qt::black, 8, 0.2, 3, ratio};
+        for (const Case& c : cases) {
+            const QString before = QString::fromLatin1(c.before);
+            const QString after = QString::fromLatin1(c.after);
+            ReadoutText readout;
+            QImage drawn = canvas(QSize(450, 160), ratio);
+            QPainter p(&drawn);
+            readout.paint(p, box, before, look);
+            const QRectF changed = ReadoutText::changedArea(box, before, after, look);
+            const QRect exposed = changed.toAlignedRect();
+            p.setClipRect(exposed);
+            p.fillRect(exposed, Qt::white);
+            readout.paint(p, box, after, look, exposed);
+            p.end();
+
+            QImage expected = canvas(QSize(450, 160), ratio);
+            {
+                QPainter e(&expected);
+                ReadoutText().paint(e, box, after, look);
+            }
+            EXPECT_EQ(drawn, expected) << c.before << " to " << c.after << " at " << ratio;
+            if (c.oneCharacter) {
+                EXPECT_LT(changed.width(), box.width() / 4) << c.before << " at " << ratio;
+            }
+        }
+        EXPECT_TRUE(ReadoutText::changedArea(box, "24:59", "24:59", look).isEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace budtick::face

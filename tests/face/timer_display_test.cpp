@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include "face/timer_ticks.h"
@@ -212,6 +215,61 @@ TEST(timer_display_test, the_time_casts_a_soft_shadow_that_fades_with_distance)
     EXPECT_GT(shade.front(), 6);
     EXPECT_GT(shade.back(), 0) << "a blur of 2 % reaches 8 px below the stroke";
     EXPECT_EQ(darkening(image, bestX, bottom + 20, plain), 0);
+}
+
+// A tick redraws the digits that change and nothing else, and leaves the face as a full redraw
+// draws it.
+TEST(timer_display_test, a_tick_redraws_only_the_digits_that_change)
+{
+    DisplayFixture f;
+    struct PaintedRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    f.display.show();
+    f.display.installEventFilter(&painted);
+    const auto draw = [&f](const QRegion& region = {}) {
+        QImage image(f.display.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        // A region is drawn at the offset given, not at its place.
+        f.display.render(&image, region.boundingRect().topLeft(), region);
+        return image;
+    };
+    FaceState state;
+    state.sessions = plan({"active", "upcoming"});
+    state.type = "focus";
+    const std::pair<double, double> ticks[] = {{1499, 1498}, {1500, 1499}, {600, 599}};
+    for (const auto& [from, to] : ticks) {
+        state.timeLeft = from;
+        f.display.setState(state);
+        f.display.repaint();
+        QCoreApplication::processEvents();
+        QImage image = draw();
+        EXPECT_TRUE(image == draw());
+        painted.region = {};
+        state.timeLeft = to;
+        f.display.setState(state);
+        for (int i = 0; i < 50 && painted.region.isEmpty(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(painted.region.isEmpty()) << to;
+        // Drawing below paints too: keep what the tick asked for.
+        const QRegion region = painted.region;
+        {
+            QPainter p(&image);
+            p.setClipRegion(region);
+            p.drawImage(0, 0, draw(region));
+        }
+        EXPECT_TRUE(image == draw()) << from << " to " << to;
+        // One digit: a small part of the box.
+        if (from == 1499) {
+            EXPECT_LT(region.boundingRect().width(), f.display.readoutBox().width() / 3);
+        }
+    }
 }
 
 TEST(timer_display_test, the_empty_plan_text_sits_on_20_px_lines)
