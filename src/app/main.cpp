@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "app/app_icon.h"
 #include "app/identity.h"
 #include "app_config.h"
 #include "app_services.h"
@@ -150,10 +151,8 @@ int main(int argc, char* argv[])
             // Decoding the icon's seven sizes and handing them to the window system costs about
             // as much as drawing the first frame; the window manager takes it just as well after.
             platform::whenFirstFramePainted(mainWindow.get(), [] {
-                QIcon icon;
-                for (const int size : {16, 24, 32, 48, 64, 128, 256})
-                    icon.addFile(QStringLiteral(":/icons/app-icon-%1.png").arg(size), QSize(size, size));
-                QApplication::setWindowIcon(icon);
+                QApplication::setWindowIcon(
+                    app::sizedFilesIcon(QStringLiteral(":/icons/app-icon-%1.png"), {16, 24, 32, 48, 64, 128, 256}));
                 platform::releaseFreeMemory();
             });
             mainWindow->show();

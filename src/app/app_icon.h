@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+namespace budtick::app {
+
+// An icon drawn from one PNG file per size, `pattern` holding "%1" for the size in pixels. Each
+// size is read when it is asked for and not kept: the window system holds its own copy of a
+// window's icon, and seven decoded sizes would stay in memory for nothing (about 360 KB).
+[[nodiscard]] QIcon sizedFilesIcon(const QString& pattern, const QList<int>& sizes);
+
+}  // namespace budtick::app
