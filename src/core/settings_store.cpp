@@ -65,6 +65,12 @@ void SettingsStore::load()
             loadField(key, member, value, [this](const Json& v) { m_muted = storedBool(v); });
         else if (member == "autoplay")
             loadField(key, member, value, [this](const Json& v) { m_autoplay = storedBool(v); });
+        else if (member == "notifications")
+            loadField(key, member, value, [this](const Json& v) { m_notifications = storedBool(v); });
+        else if (member == "keyboardShortcuts")
+            loadField(key, member, value, [this](const Json& v) { m_keyboardShortcuts = storedBool(v); });
+        else if (member == "usageStatistics")
+            loadField(key, member, value, [this](const Json& v) { m_usageStatistics = storedBool(v); });
         else
             keepUnknownMember(key, member, value, m_unknownMembers);
     }
@@ -77,6 +83,12 @@ Json SettingsStore::storedState() const
                {"alarm", toJson(m_alarm)},
                {"muted", m_muted},
                {"autoplay", m_autoplay}};
+    for (const auto& [member, value] : {std::pair{"notifications", m_notifications},
+                                        {"keyboardShortcuts", m_keyboardShortcuts},
+                                        {"usageStatistics", m_usageStatistics}}) {
+        if (value)
+            state[member] = *value;
+    }
     for (const auto& [member, value] : m_unknownMembers.items())
         state[member] = value;
     return state;
@@ -119,6 +131,24 @@ void SettingsStore::setAutoplay()
     const bool enabled = !m_autoplay;
     m_events.capture("autoplay-toggled", Json{{"enabled", enabled}});
     m_autoplay = enabled;
+    commit();
+}
+
+void SettingsStore::setNotifications()
+{
+    m_notifications = !notifications();
+    commit();
+}
+
+void SettingsStore::setKeyboardShortcuts()
+{
+    m_keyboardShortcuts = !keyboardShortcuts();
+    commit();
+}
+
+void SettingsStore::setUsageStatistics()
+{
+    m_usageStatistics = !usageStatistics();
     commit();
 }
 

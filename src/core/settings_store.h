@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "model.h"
 #include "persistence.h"
@@ -16,7 +17,9 @@ class UsageEvents;
 inline constexpr std::string_view DEFAULT_PLANT_ID = "peace-lily";
 inline constexpr std::string_view DEFAULT_ALARM_ID = "digital-alarm";
 
-// The user's lasting choices: plant, alarm and its volume, muting, auto-play.
+// The user's lasting choices: plant, alarm and its volume, muting, auto-play; and the desktop's
+// additions, each on until the user turns it off: notifications at the end of a session, the
+// main window's keyboard shortcuts and sending anonymous usage statistics.
 class SettingsStore {
 public:
     SettingsStore(KeyValueStore* storage, UsageEvents& events, AlarmOutput& alarmOutput,
@@ -33,12 +36,19 @@ public:
     [[nodiscard]] const AlarmSound& alarm() const { return m_alarm; }
     [[nodiscard]] bool muted() const { return m_muted; }
     [[nodiscard]] bool autoplay() const { return m_autoplay; }
+    [[nodiscard]] bool notifications() const { return m_notifications.value_or(true); }
+    [[nodiscard]] bool keyboardShortcuts() const { return m_keyboardShortcuts.value_or(true); }
+    [[nodiscard]] bool usageStatistics() const { return m_usageStatistics.value_or(true); }
 
     void setPlant(const PlantAnimation& plant);
     void setVolume(double volume);
     void setAlarm(const AlarmSound& alarm);
     void setMuted();
     void setAutoplay();
+    // Toggles, like muting: each flips its own field.
+    void setNotifications();
+    void setKeyboardShortcuts();
+    void setUsageStatistics();
     void playSelectedAlarm();
 
     [[nodiscard]] nlohmann::ordered_json storedState() const;
@@ -60,6 +70,12 @@ private:
     AlarmSound m_alarm;
     bool m_muted = false;
     bool m_autoplay = false;
+    // Written only once they have been stored or changed, after the five members above: an
+    // entry that never had them keeps its text, and older copies of the program keep them as
+    // members they do not know.
+    std::optional<bool> m_notifications;
+    std::optional<bool> m_keyboardShortcuts;
+    std::optional<bool> m_usageStatistics;
     nlohmann::ordered_json m_unknownMembers = nlohmann::ordered_json::object();
 };
 

@@ -165,6 +165,34 @@ TEST(persistence_test, the_stored_plant_and_alarm_are_used_as_stored)
               std::string::npos);
 }
 
+// The desktop's switches start on and are written only once turned: after the five members,
+// before the members this copy does not know. A new start reads them back as stored.
+TEST(persistence_test, the_desktop_switches_are_written_once_turned_and_read_back)
+{
+    StoreFixture f;
+    f.storage.write("settings", R"({"state":{"volume":30,"theme":"x"},"version":0})");
+    {
+        Stores& s = f.open();
+        EXPECT_TRUE(s.settings.notifications());
+        EXPECT_TRUE(s.settings.keyboardShortcuts());
+        EXPECT_TRUE(s.settings.usageStatistics());
+        s.settings.setUsageStatistics();
+        s.settings.setNotifications();
+        EXPECT_NE(
+            f.storage.entries()
+                .at("settings")
+                .find(R"("autoplay":false,"notifications":false,"usageStatistics":false,"theme":"x"},"version":0})"),
+            std::string::npos);
+        s.settings.setNotifications();
+    }
+    Stores& s = f.open();
+    EXPECT_TRUE(s.settings.notifications());
+    EXPECT_TRUE(s.settings.keyboardShortcuts());
+    EXPECT_FALSE(s.settings.usageStatistics());
+    EXPECT_NE(f.storage.entries().at("settings").find(R"("notifications":true,"usageStatistics":false,"theme")"),
+              std::string::npos);
+}
+
 TEST(persistence_test, members_of_the_wrong_type_keep_their_initial_value_with_a_warning)
 {
     StoreFixture f;
