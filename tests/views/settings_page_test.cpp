@@ -20,6 +20,7 @@
 #include "views/main_frame.h"
 #include "views/router.h"
 #include "views/settings/alarm_picker.h"
+#include "views/settings/desktop_options.h"
 #include "views/settings/plant_picker.h"
 #include "views/settings/theme_picker.h"
 #include "views/settings/update_banner.h"
@@ -81,7 +82,7 @@ TEST(settings_page_test, enters_with_both_sections_closed_and_no_banner_and_open
 {
     PageFixture f;
     EXPECT_FALSE(f.page->updateBanner()->isVisible());
-    for (CollapsibleSection* section : {f.page->themeSection(), f.page->soundSection()}) {
+    for (CollapsibleSection* section : {f.page->themeSection(), f.page->soundSection(), f.page->desktopSection()}) {
         EXPECT_FALSE(section->isOpen());
         EXPECT_EQ(section->content(), nullptr) << "closed content is not built";
     }
@@ -254,6 +255,36 @@ TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_th
     volume = f.open<VolumeSlider>(f.page->soundSection());
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->slider()->value(), 65);
+}
+
+// The desktop section's switches start on; each flips its own setting and no other, by pointer
+// or keyboard, and follows the store when the setting changes elsewhere.
+TEST(settings_page_test, the_desktop_switches_flip_their_own_settings)
+{
+    PageFixture f;
+    auto* options = qobject_cast<DesktopOptions*>(f.setOpen(f.page->desktopSection(), true));
+    ASSERT_NE(options, nullptr);
+    core::SettingsStore& settings = f.stores.settings;
+    const auto values = [&settings] {
+        return std::vector<bool>{settings.notifications(), settings.keyboardShortcuts(), settings.usageStatistics()};
+    };
+    const std::vector<Switch*> switches{options->notificationsSwitch(), options->shortcutsSwitch(),
+                                        options->usageStatisticsSwitch()};
+    const char* names[] = {"Desktop notifications", "Keyboard shortcuts", "Send anonymous usage statistics"};
+    for (std::size_t i = 0; i < switches.size(); ++i) {
+        EXPECT_TRUE(switches[i]->isChecked()) << names[i];
+        EXPECT_EQ(switches[i]->accessibleName(), names[i]);
+        std::vector<bool> expected = values();
+        expected[i] = false;
+        switches[i]->click();
+        EXPECT_EQ(values(), expected) << names[i];
+        EXPECT_FALSE(switches[i]->isChecked());
+    }
+    testing::pressKey(options->shortcutsSwitch(), Qt::Key_Space);
+    EXPECT_TRUE(settings.keyboardShortcuts());
+    settings.setNotifications();
+    EXPECT_TRUE(options->notificationsSwitch()->isChecked());
+    EXPECT_TRUE(f.eventNames().empty()) << "the switches raise no usage events";
 }
 
 TEST(settings_page_test, plant_previews_play_from_the_first_frame_at_each_opening)

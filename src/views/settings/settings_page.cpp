@@ -8,6 +8,7 @@
 
 #include "alarm_picker.h"
 #include "core/stores.h"
+#include "desktop_options.h"
 #include "plant_picker.h"
 #include "style/shadow.h"
 #include "style/typography.h"
@@ -40,10 +41,14 @@ SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
     , m_soundSection(new CollapsibleSection(
           QStringLiteral("Sound & Alarms"), QStringLiteral("alarm-clock"),
           [this](QWidget* parent) { return buildSoundAndAlarms(parent); }, this))
+    , m_desktopSection(new CollapsibleSection(
+          QStringLiteral("Desktop"), QStringLiteral("monitor"),
+          [this](QWidget* parent) { return buildDesktop(parent); }, this))
 {
     setObjectName("SettingsPage");
     m_themeSection->setObjectName(QStringLiteral("section-theme"));
     m_soundSection->setObjectName(QStringLiteral("section-sounds"));
+    m_desktopSection->setObjectName(QStringLiteral("section-desktop"));
     m_column->setContentsMargins(PADDING_X, PADDING_Y, PADDING_X, PADDING_Y);
     m_column->setSpacing(BLOCK_GAP);
     m_column->addWidget(m_banner);
@@ -58,11 +63,12 @@ SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
         follow();
     }
 
-    // The two sections are one block: each ends in its own divider.
+    // The sections are one block: each ends in its own divider.
     auto* sections = new QVBoxLayout;
     sections->setSpacing(0);
     sections->addWidget(m_themeSection);
     sections->addWidget(m_soundSection);
+    sections->addWidget(m_desktopSection);
     m_column->addLayout(sections);
 
     auto* session = new QVBoxLayout;
@@ -98,6 +104,11 @@ QWidget* SettingsPage::buildSoundAndAlarms(QWidget* parent) const
     column->addWidget(new VolumeSlider(m_context.stores.settings, content));
     column->addWidget(new AlarmPicker(m_context.stores.settings, content));
     return content;
+}
+
+QWidget* SettingsPage::buildDesktop(QWidget* parent) const
+{
+    return new DesktopOptions(m_context.stores.settings, parent);
 }
 
 void SettingsPage::centreColumn()

@@ -33,6 +33,7 @@ public:
     [[nodiscard]] UpdateBanner* updateBanner() const { return m_banner; }
     [[nodiscard]] CollapsibleSection* themeSection() const { return m_themeSection; }
     [[nodiscard]] CollapsibleSection* soundSection() const { return m_soundSection; }
+    [[nodiscard]] CollapsibleSection* desktopSection() const { return m_desktopSection; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +42,7 @@ protected:
 private:
     [[nodiscard]] QWidget* buildThemeAndPlant(QWidget* parent) const;
     [[nodiscard]] QWidget* buildSoundAndAlarms(QWidget* parent) const;
+    [[nodiscard]] QWidget* buildDesktop(QWidget* parent) const;
     void centreColumn();
 
     ViewContext m_context;
@@ -48,6 +50,7 @@ private:
     UpdateBanner* m_banner;
     CollapsibleSection* m_themeSection;
     CollapsibleSection* m_soundSection;
+    CollapsibleSection* m_desktopSection;
 };
 
 }  // namespace budtick::views
