@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollArea>
 
+#include "keyboard_shortcuts.h"
 #include "kit/scroll_bar.h"
 #include "kit/toast_area.h"
 #include "router.h"
@@ -80,6 +81,7 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     QObject::connect(&m_router, &Router::pathChanged, this, [this](const std::string& path) { showPage(path); });
     showPage(m_router.path());
     m_toasts->raise();
+    m_shortcuts = new KeyboardShortcuts(m_context, this);
 }
 
 void MainFrame::showPage(const std::string& path)

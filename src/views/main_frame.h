@@ -10,6 +10,7 @@ class QScrollArea;
 
 namespace budtick::views {
 
+class KeyboardShortcuts;
 class Router;
 class SideNav;
 class ToastArea;
@@ -27,6 +28,7 @@ public:
     [[nodiscard]] ToastArea* toasts() const { return m_toasts; }
     [[nodiscard]] QWidget* page() const { return m_page; }
     [[nodiscard]] UpdateChecker* updates() const { return m_updates; }
+    [[nodiscard]] KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
 
     // The page widget a path shows; null for a path that matches no route.
     [[nodiscard]] static QWidget* createPage(const std::string& path, const ViewContext& context);
@@ -45,6 +47,7 @@ private:
     QWidget* m_page = nullptr;
     ToastArea* m_toasts;
     UpdateChecker* m_updates;
+    KeyboardShortcuts* m_shortcuts;
 };
 
 }  // namespace budtick::views

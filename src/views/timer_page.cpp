@@ -7,6 +7,7 @@
 #include "core/stores.h"
 #include "core/timer_mirror.h"
 #include "face/timer_display.h"
+#include "keyboard_shortcuts.h"
 #include "kit/icon_button.h"
 #include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
@@ -69,6 +70,9 @@ void SoundBar::refresh()
     setIconAndLabel(*m_mute, muted ? QStringLiteral("volume-off") : QStringLiteral("volume"),
                     muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
     m_autoplay->setChecked(m_context.stores.settings.autoplay());
+    const core::SettingsStore& settings = m_context.stores.settings;
+    setShortcutHint(m_mute, KeyboardShortcuts::hint(settings, KeyboardShortcuts::Action::Mute));
+    setShortcutHint(m_miniTimer, KeyboardShortcuts::hint(settings, KeyboardShortcuts::Action::MiniTimer));
 }
 
 TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
@@ -109,6 +113,8 @@ void TimerControls::refresh()
     setIconAndLabel(*m_playPause, running ? QStringLiteral("pause") : QStringLiteral("play"),
                     running ? QStringLiteral("Pause") : QStringLiteral("Start"));
     setVisible(m_stores.sessions.activeSessionIndex().has_value());
+    setShortcutHint(m_restart, KeyboardShortcuts::hint(m_stores.settings, KeyboardShortcuts::Action::Restart));
+    setShortcutHint(m_skip, KeyboardShortcuts::hint(m_stores.settings, KeyboardShortcuts::Action::Skip));
 }
 
 TimerPage::TimerPage(const ViewContext& context, QWidget* parent)

@@ -3,16 +3,21 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "kit/focus_ring.h"
 #include "kit/icon_button.h"
+#include "kit/instant_tooltip.h"
+#include "kit/kit_test_support.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
 #include "style/palette.h"
 #include "style/theme.h"
 #include "view_fixture.h"
+#include "views/keyboard_shortcuts.h"
 #include "views/router.h"
 #include "views/side_nav.h"
 #include "views/timer_page.h"
@@ -188,6 +193,56 @@ TEST(main_frame_test, rail_items_are_32_px_squares_and_their_accessible_press_na
             EXPECT_EQ(f.router.path(), item->path());
         }
     }
+}
+
+// While they are on, the keys do what their controls do, through the window's own key handling;
+// a text field keeps the letters it types; turned off, the keys do nothing. The controls tell
+// their keys in the tooltip and to screen readers only while the keys work.
+TEST(main_frame_test, keyboard_shortcuts_act_as_their_controls_while_they_are_on)
+{
+    FrameFixture f;
+    ASSERT_TRUE(testing::showActive(*f.frame));
+    core::Stores& stores = f.stores;
+    auto* page = qobject_cast<TimerPage*>(f.frame->page());
+    ASSERT_NE(page, nullptr);
+    IconButton* restart = page->controls()->restartButton();
+    EXPECT_EQ(shortcutHint(restart), "R");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(restart);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    EXPECT_TRUE(accessible->actionInterface()
+                    ->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                    .contains(QStringLiteral("R")));
+
+    stores.timer.startTimer();
+    QTest::keyClick(f.frame.get(), Qt::Key_R);
+    EXPECT_EQ(stores.timer.status(), core::TimerStatus::Idle);
+    QTest::keyClick(f.frame.get(), Qt::Key_S);
+    EXPECT_EQ(stores.sessions.activeSessionIndex(), 1);
+    QTest::keyClick(f.frame.get(), Qt::Key_M);
+    EXPECT_TRUE(stores.settings.muted());
+    QTest::keyClick(f.frame.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(f.commands.calls().back().operation, "window:create") << "Ctrl+M opens the mini timer";
+
+    // A field that takes typing keeps its letters.
+    auto* field = new QLineEdit(f.frame.get());
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_S);
+    EXPECT_EQ(field->text(), "s");
+    EXPECT_EQ(stores.sessions.activeSessionIndex(), 1);
+    delete field;
+
+    stores.settings.setKeyboardShortcuts();
+    QTest::keyClick(f.frame.get(), Qt::Key_S);
+    EXPECT_EQ(stores.sessions.activeSessionIndex(), 1);
+    QCoreApplication::processEvents();  // the page follows the stores on the next turn of the loop
+    EXPECT_TRUE(shortcutHint(restart).isEmpty());
+    stores.settings.setKeyboardShortcuts();
+
+    QTest::keyClick(f.frame.get(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(f.router.path(), "/settings");
+    QTest::keyClick(f.frame.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(f.frame->isVisible());
 }
 
 }  // namespace

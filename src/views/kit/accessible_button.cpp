@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 
+#include "instant_tooltip.h"
 #include "painted_button.h"
 
 namespace budtick::views {
@@ -64,8 +65,12 @@ void AccessibleButton::doAction(const QString& actionName)
 
 QStringList AccessibleButton::keyBindingsForAction(const QString& actionName) const
 {
-    if (actionName == pressAction() || actionName == toggleAction())
-        return {QStringLiteral("Space")};
+    if (actionName == pressAction() || actionName == toggleAction()) {
+        QStringList keys{QStringLiteral("Space")};
+        if (const QString shortcut = shortcutHint(widget()); !shortcut.isEmpty())
+            keys.append(shortcut);
+        return keys;
+    }
     return QAccessibleWidget::keyBindingsForAction(actionName);
 }
 

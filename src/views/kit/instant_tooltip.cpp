@@ -19,6 +19,7 @@ namespace budtick::views {
 namespace {
 
 constexpr const char* TOOLTIP_PROPERTY = "budtickInstantTooltip";
+constexpr const char* HINT_PROPERTY = "budtickShortcutHint";
 constexpr qreal RADIUS = style::radius::Small;
 
 // One filter serves every control that has a tooltip; the text rides on the control itself.
@@ -83,8 +84,10 @@ private:
         const QString text = instantTooltip(control);
         if (text.isEmpty() || !control->isEnabled() || !control->isVisible())
             return;
-        if (InstantTooltip* tooltip = InstantTooltip::of(control))
+        if (InstantTooltip* tooltip = InstantTooltip::of(control)) {
+            tooltip->setHint(shortcutHint(control));
             tooltip->showFor(control, text);
+        }
     }
 
     static void close(QWidget* control)
@@ -118,6 +121,22 @@ void setInstantTooltip(QWidget* control, const QString& text)
 QString instantTooltip(const QWidget* control)
 {
     return control ? control->property(TOOLTIP_PROPERTY).toString() : QString();
+}
+
+void setShortcutHint(QWidget* control, const QString& keys)
+{
+    if (!control || shortcutHint(control) == keys)
+        return;
+    control->setProperty(HINT_PROPERTY, keys.isEmpty() ? QVariant() : QVariant(keys));
+    if (InstantTooltip* tooltip = InstantTooltip::find(control); tooltip && tooltip->anchor() == control) {
+        tooltip->setHint(keys);
+        tooltip->showFor(control, tooltip->text());
+    }
+}
+
+QString shortcutHint(const QWidget* control)
+{
+    return control ? control->property(HINT_PROPERTY).toString() : QString();
 }
 
 InstantTooltip* InstantTooltip::find(const QWidget* widget)
@@ -166,6 +185,8 @@ void InstantTooltip::showFor(QWidget* control, const QString& text, const QRect&
     update();
 }
 
+void InstantTooltip::setHint(const QString& keys) { m_hint = keys; }
+
 void InstantTooltip::hideFor(const QWidget* control)
 {
     if (control == m_anchor)
@@ -175,7 +196,9 @@ void InstantTooltip::hideFor(const QWidget* control)
 QSize InstantTooltip::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const qreal textWidth = metrics.horizontalAdvance(m_text);
+    qreal textWidth = metrics.horizontalAdvance(m_text);
+    if (!m_hint.isEmpty())
+        textWidth += HINT_GAP + metrics.horizontalAdvance(m_hint);
     const qreal lineHeight = std::max<qreal>(metrics.height(), FONT_SIZE * 4 / 3);
     return {qCeil(textWidth) + 2 * PADDING_X, qCeil(lineHeight) + 2 * PADDING_Y + ARROW_HEIGHT};
 }
@@ -233,7 +256,14 @@ void InstantTooltip::paintEvent(QPaintEvent* /*event*/)
 
     painter.setPen(palette.color(style::ColorRole::Background));
     painter.setFont(font());
-    painter.drawText(label, Qt::AlignCenter, m_text);
+    const QRectF line = label.adjusted(PADDING_X, 0, -PADDING_X, 0);
+    if (m_hint.isEmpty()) {
+        painter.drawText(label, Qt::AlignCenter, m_text);
+        return;
+    }
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    painter.setPen(palette.color(style::ColorRole::Background, 0.6));
+    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, m_hint);
 }
 
 void InstantTooltip::changeEvent(QEvent* event)
