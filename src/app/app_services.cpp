@@ -28,9 +28,12 @@ std::unique_ptr<core::UsageEvents> usageClient()
     settings.host = compiled.host;
     const char* doNotTrack = std::getenv("DO_NOT_TRACK");
     settings.doNotTrack = doNotTrack && std::string_view(doNotTrack) == "1";
+    // The user's choice is in the settings, which are read after the client is made.
+    usage::ClientOptions options;
+    options.waitForConsent = true;
     core::Result<std::unique_ptr<usage::UsageClient>> client =
         usage::UsageClient::create(settings, platform::dataFolder(IDENTIFIER) / "state.sqlite3",
-                                   std::make_shared<usage::CurlTransport>(settings.extraCaFile), nullptr);
+                                   std::make_shared<usage::CurlTransport>(settings.extraCaFile), nullptr, options);
     if (!client) {
         core::log::error("usage events are off: " + client.error().message);
         return std::make_unique<core::NullUsageEvents>();
@@ -49,7 +52,14 @@ AppServices::AppServices(const core::PlantAnimationsMap& plants)
     , m_stores(std::make_unique<core::Stores>(
           core::StoreServices{m_storage.get(), *m_usageEvents, *m_clock, *m_ticks, *m_alarmOutput, plants}))
     , m_theme(std::make_unique<style::ThemeProvider>(m_storage.get(), *m_usageEvents))
+    , m_usageClient(dynamic_cast<usage::UsageClient*>(m_usageEvents.get()))
 {
+    if (!m_usageClient)
+        return;
+    // Honoured at once: turned off, what is queued is dropped.
+    const auto follow = [this] { m_usageClient->setAllowed(m_stores->settings.usageStatistics()); };
+    m_settingsChanged = m_stores->settings.changed.connect(follow);
+    follow();
 }
 
 AppServices::~AppServices() = default;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/model.h"
+#include "core/signal.h"
 
 namespace budtick::core {
 class AlarmOutput;
@@ -15,6 +16,9 @@ struct Stores;
 
 namespace budtick::style {
 class ThemeProvider;
+}
+namespace budtick::usage {
+class UsageClient;
 }
 
 namespace budtick::app {
@@ -46,6 +50,10 @@ private:
     std::unique_ptr<core::AlarmOutput> m_alarmOutput;
     std::unique_ptr<core::Stores> m_stores;
     std::unique_ptr<style::ThemeProvider> m_theme;
+    // The sending client behind the usage events (null when sending is off for the build or the
+    // environment); it sends only while the user's settings allow it.
+    usage::UsageClient* m_usageClient = nullptr;
+    core::Signal<>::ScopedConnection m_settingsChanged;
 };
 
 }  // namespace budtick::app

@@ -166,6 +166,14 @@ core::Result<void> EventQueue::remove(const std::vector<std::string>& uuids)
     return {};
 }
 
+core::Result<void> EventQueue::clear()
+{
+    m_events.clear();
+    if (m_connection && !m_connection->exec("DELETE FROM usage_events;"))
+        return m_connection->error("cannot drop the queued usage events");
+    return {};
+}
+
 std::uint64_t EventQueue::takeDropped() { return std::exchange(m_dropped, 0); }
 
 std::string EventQueue::anonymousId()

@@ -24,7 +24,8 @@ struct QueuedEvent {
 /// the stores' `entries` are never touched.
 ///
 /// Bounded: pushing onto a full queue drops the oldest events, and `takeDropped()` counts them
-/// for a log line. An event leaves only by `remove`, after a server acknowledged it.
+/// for a log line. An event leaves by `remove`, after a server acknowledged it, or by `clear`,
+/// when the user stops sending.
 ///
 /// Not thread-safe: the client's sending thread is its only user.
 class EventQueue {
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] std::vector<QueuedEvent> peek(std::size_t count) const;
     /// Forgets the events with these uuids, in memory and on disk.
     core::Result<void> remove(const std::vector<std::string>& uuids);
+    /// Forgets every event, in memory and on disk.
+    core::Result<void> clear();
     [[nodiscard]] std::size_t size() const { return m_events.size(); }
     [[nodiscard]] bool empty() const { return m_events.empty(); }
     /// How many events the bound dropped since the last call.

@@ -75,6 +75,8 @@ struct UsageClient::Shared {
     std::uint64_t inboxDropped = 0;
     bool stopping = false;
     bool posting = false;
+    std::optional<bool> allowed;  // unset while waiting for the user's consent
+    bool purge = false;  // to the thread: drop the queue
     bool finished = false;
     std::optional<std::size_t> queued;  // the queue's length, once the thread has opened it
     std::optional<SteadyClock::time_point> retryAt;  // while the thread waits to try again
@@ -87,9 +89,10 @@ struct UsageClient::Shared {
     {
         if (finished)
             return true;
-        if (!inbox.empty() || posting || !queued)
+        if (!inbox.empty() || posting || purge || !queued)
             return false;
-        return *queued == 0 || (retryAt && *retryAt > deadline);
+        // What may not go out stays in the database, for a run that may send it.
+        return *queued == 0 || !allowed.value_or(false) || (retryAt && *retryAt > deadline);
     }
 
 private:
@@ -171,12 +174,20 @@ void UsageClient::Shared::run()
     for (;;) {
         std::vector<Captured> incoming = std::exchange(inbox, {});
         const std::uint64_t droppedBeforeQueue = std::exchange(inboxDropped, 0);
+        const bool purging = std::exchange(purge, false);
+        const bool sending = allowed.value_or(false);
         lock.unlock();
+        if (purging) {
+            if (const core::Result<void> cleared = queue->clear(); !cleared)
+                core::log::warning(cleared.error().message);
+            nextTry.reset();
+            delay = options.firstRetryDelay;
+        }
         keep(*queue, std::move(incoming), distinctId);
         if (const std::uint64_t dropped = droppedBeforeQueue + queue->takeDropped(); dropped > 0)
             core::log::warning("the usage-event queue is full; the " + std::to_string(dropped)
                                + " oldest events were dropped");
-        const bool due = !queue->empty() && (!nextTry || SteadyClock::now() >= *nextTry);
+        const bool due = sending && !queue->empty() && (!nextTry || SteadyClock::now() >= *nextTry);
         lock.lock();
         queued = queue->size();
         retryAt = due ? std::nullopt : nextTry;
@@ -200,9 +211,11 @@ void UsageClient::Shared::run()
             posting = false;
             continue;
         }
-        if (!inbox.empty())
+        if (!inbox.empty() || purge || allowed.value_or(false) != sending)
             continue;
-        const auto woken = [this] { return stopping || !inbox.empty(); };
+        const auto woken = [this, sending] {
+            return stopping || !inbox.empty() || purge || allowed.value_or(false) != sending;
+        };
         if (nextTry)
             wake.wait_until(lock, *nextTry, woken);
         else
@@ -232,6 +245,8 @@ core::Result<std::unique_ptr<UsageClient>> UsageClient::create(const UsageSettin
     options.batchSize = std::max<std::size_t>(options.batchSize, 1);
     options.firstRetryDelay = std::max(options.firstRetryDelay, std::chrono::milliseconds(1));
     shared->options = options;
+    if (!options.waitForConsent)
+        shared->allowed = true;
     return std::unique_ptr<UsageClient>(new UsageClient(std::move(shared)));
 }
 
@@ -267,7 +282,7 @@ void UsageClient::capture(const std::string& name, const nlohmann::ordered_json&
     try {
         Captured event{name, properties, m_shared->clock->nowMs(), core::randomUuid()};
         const std::lock_guard lock(m_shared->mutex);
-        if (m_shared->stopping)
+        if (m_shared->stopping || m_shared->allowed == false)
             return;
         // The thread may be stuck on a database lock: the inbox is bounded too.
         if (m_shared->inbox.size() >= m_shared->options.capacity) {
@@ -279,6 +294,21 @@ void UsageClient::capture(const std::string& name, const nlohmann::ordered_json&
     } catch (const std::exception&) {
         // Out of memory or no random source: the event is lost, the caller goes on.
     }
+}
+
+void UsageClient::setAllowed(bool allowed)
+{
+    if (!m_shared)
+        return;
+    const std::lock_guard lock(m_shared->mutex);
+    if (m_shared->allowed == allowed)
+        return;
+    m_shared->allowed = allowed;
+    if (!allowed) {
+        m_shared->inbox.clear();
+        m_shared->purge = true;
+    }
+    m_shared->wake.notify_all();
 }
 
 bool UsageClient::flush(Deadline deadline)

@@ -22,6 +22,9 @@ struct ClientOptions {
     std::size_t batchSize = 50;  // events per POST
     std::chrono::milliseconds firstRetryDelay{1000};  // doubled after each failure...
     std::chrono::milliseconds maxRetryDelay{5 * 60 * 1000};  // ...up to this
+    // Sends nothing, and keeps what is captured, until `setAllowed` has been called: for a program
+    // that reads whether its user lets events go out only after it has made the client.
+    bool waitForConsent = false;
 };
 
 /// The one sending client of the main window. `capture` stamps the event and hands it to a
@@ -65,6 +68,11 @@ public:
     /// left to finish on its own). True when nothing was left unsent. What is left stays in
     /// the database for the next run.
     bool flush(Deadline deadline);
+
+    /// Whether the user lets events go out. Not allowed: what is queued, in memory and in the
+    /// database, is dropped at once, and every later event as it comes. Allowed again: events are
+    /// kept and sent as before.
+    void setAllowed(bool allowed);
 
     [[nodiscard]] bool enabled() const { return m_shared != nullptr; }
 

@@ -1,5 +1,6 @@
 #include "core/usage/usage_client.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -294,6 +295,49 @@ TEST_F(usage_client_test, turned_off_it_neither_sends_nor_stores)
         ASSERT_EQ(storedEvents().size(), 1u);
         EXPECT_EQ(storedEvents()[0].uuid, "left-over");
     }
+}
+
+// Waiting for the user's word, the client sends nothing and keeps what it has. Not allowed, it
+// drops all of it, in memory and in the database, and every later event; allowed again, it sends
+// what comes after.
+TEST_F(usage_client_test, sends_only_while_the_user_allows_it_and_drops_the_queue_when_not)
+{
+    ASSERT_TRUE((*EventQueue::open(database()))->push({"left-over", "{}"}));
+    ClientOptions options = fastRetries();
+    options.waitForConsent = true;
+    {
+        auto client = start({}, options);
+        client->capture("timer-started", {{"duration", 1500}, {"type", "focus"}});
+        EXPECT_FALSE(client->flush(soon()));
+        EXPECT_EQ(storedEvents().size(), 2u);
+    }
+    {
+        auto client = start({}, options);
+        client->setAllowed(false);
+        client->capture("timer-paused", {{"duration", 1400}, {"type", "focus"}});
+        EXPECT_TRUE(client->flush(soon()));
+        EXPECT_TRUE(storedEvents().empty());
+    }
+    {
+        auto client = start({}, options);
+        client->setAllowed(true);
+        client->capture("timer-reset", {{"timeSpent", 1400}, {"resetTo", 1500}, {"type", "focus"}});
+        client->setAllowed(false);
+        client->capture("dropped", {});
+        client->setAllowed(true);
+        client->capture("preset-selected", {{"presetId", "deep-work"}});
+        EXPECT_TRUE(client->flush(soon()));
+    }
+    std::vector<std::string> sent;
+    for (const FakeTransport::Request& request : transport->requests()) {
+        for (const core::Json& event : request.body["batch"])
+            sent.push_back(event["event"]);
+    }
+    // The reset may have gone out before the user said no; nothing captured while not allowed does.
+    EXPECT_EQ(sent.back(), "preset-selected");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "dropped"), 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "timer-paused"), 0);
+    EXPECT_TRUE(storedEvents().empty());
 }
 
 TEST_F(usage_client_test, capture_returns_while_the_server_does_not_answer)
