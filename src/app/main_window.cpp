@@ -5,6 +5,7 @@
 #include "app_services.h"
 #include "core/usage_events.h"
 #include "face/lottie_animation_player.h"
+#include "session_notifications.h"
 #include "shell.h"
 #include "style/palette.h"
 #include "style/theme.h"
@@ -30,6 +31,7 @@ MainWindow::MainWindow(Shell& shell, AppServices& services, QWidget* parent)
     , m_router(std::make_unique<views::Router>("/"))
     , m_timerSync(new sync::TimerSync(services.stores(), shell, std::string(core::MAIN_WINDOW_LABEL), this))
     , m_themeSync(new sync::ThemeSync(services.theme(), shell, std::string(core::MAIN_WINDOW_LABEL), this))
+    , m_notifications(new SessionNotifications(services.stores(), std::nullopt, this))
 {
     setObjectName("main");
     style::ThemeProvider& theme = services.theme();

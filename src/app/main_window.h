@@ -19,6 +19,7 @@ class Router;
 namespace budtick::app {
 
 class AppServices;
+class SessionNotifications;
 class Shell;
 
 // The main window: it hosts the main views over the program's state, which the services hold
@@ -45,6 +46,7 @@ private:
     // The publishers of the timer and the theme to the other windows, from the first display on.
     sync::TimerSync* m_timerSync;
     sync::ThemeSync* m_themeSync;
+    SessionNotifications* m_notifications;  // only the main window tells the desktop
     bool m_shown = false;
 };
 
