@@ -109,7 +109,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(config.productName));
     QApplication::setApplicationVersion(QString::fromStdString(config.version));
-    QApplication::setDesktopFileName(QString::fromStdString(config.identifier));
+    // The name of the installed desktop file: window managers and task bars take the program's
+    // name and icon from it.
+    QApplication::setDesktopFileName(QString::fromUtf8(app::DESKTOP_ENTRY.data(), app::DESKTOP_ENTRY.size()));
     style::registerFonts();
 
     app::QtProcessControl process;
