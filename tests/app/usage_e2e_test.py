@@ -120,6 +120,8 @@ def request_helpers_of(pid):
 
 
 class UsageEvents(DesktopTestCase):
+    maxDiff = None
+
     def setUp(self):
         self.session.forget_data()
         self.server = RecordingServer()
