@@ -5,11 +5,14 @@
 #include "app_services.h"
 #include "core/usage_events.h"
 #include "face/lottie_animation_player.h"
+#include "platform/first_frame.h"
 #include "session_notifications.h"
 #include "shell.h"
 #include "style/palette.h"
 #include "style/theme.h"
+#include "sync/mini_timer_window.h"
 #include "sync/timer_sync.h"
+#include "tray_icon.h"
 #include "views/main_frame.h"
 #include "views/router.h"
 #include "views/side_nav.h"
@@ -27,6 +30,7 @@ core::Json pageProperties(const std::string& path)
 
 MainWindow::MainWindow(Shell& shell, AppServices& services, QWidget* parent)
     : QWidget(parent)
+    , m_shell(shell)
     , m_services(services)
     , m_router(std::make_unique<views::Router>("/"))
     , m_timerSync(new sync::TimerSync(services.stores(), shell, std::string(core::MAIN_WINDOW_LABEL), this))
@@ -71,6 +75,16 @@ void MainWindow::showEvent(QShowEvent* event)
         m_services.theme().start();
         m_themeSync->start();
         m_timerSync->start();
+        // Asking whether a tray is there waits on the session bus and the X server: after the
+        // first frame.
+        platform::whenFirstFramePainted(this, [this] {
+            m_tray = new TrayIcon(
+                m_services.stores(), *this,
+                [this] {
+                    sync::toggleMiniTimer(m_shell, std::string(core::MAIN_WINDOW_LABEL), m_services.usageEvents());
+                },
+                this);
+        });
     }
 }
 

@@ -21,6 +21,7 @@ namespace budtick::app {
 class AppServices;
 class SessionNotifications;
 class Shell;
+class TrayIcon;
 
 // The main window: it hosts the main views over the program's state, which the services hold
 // and which outlives the window.
@@ -34,11 +35,14 @@ public:
     [[nodiscard]] views::Router& router() { return *m_router; }
     [[nodiscard]] views::MainFrame& frame() { return *m_frame; }
     [[nodiscard]] sync::TimerSync& timerSync() { return *m_timerSync; }
+    // The tray icon, made once the first frame is on screen; null before.
+    [[nodiscard]] TrayIcon* trayIcon() const { return m_tray; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    Shell& m_shell;
     AppServices& m_services;
     std::unique_ptr<views::Router> m_router;  // before the frame, which follows it
     core::Signal<const std::string&>::ScopedConnection m_paletteConnection;
@@ -47,6 +51,7 @@ private:
     sync::TimerSync* m_timerSync;
     sync::ThemeSync* m_themeSync;
     SessionNotifications* m_notifications;  // only the main window tells the desktop
+    TrayIcon* m_tray = nullptr;
     bool m_shown = false;
 };
 

@@ -1,0 +1,156 @@
+#include "tray_icon.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "core/stores.h"
+#include "face/time_text.h"
+
+namespace budtick::app {
+namespace {
+
+// The badge in the icon's lower right corner: warm for focus, cool for a break, green with a tick
+// for a finished plan.
+QColor badgeColour(TrayIcon::State state)
+{
+    switch (state) {
+    case TrayIcon::State::Focus:
+        return QColor(0xe5, 0x73, 0x2f);
+    case TrayIcon::State::Break:
+        return QColor(0x3b, 0x8e, 0xd6);
+    case TrayIcon::State::Finished:
+        return QColor(0x2e, 0xaa, 0x62);
+    case TrayIcon::State::Idle:
+        break;
+    }
+    return {};
+}
+
+QPixmap withBadge(int size, TrayIcon::State state)
+{
+    QPixmap picture(QStringLiteral(":/icons/app-icon-%1.png").arg(size), "png");
+    if (state == TrayIcon::State::Idle || picture.isNull())
+        return picture;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal diameter = size * 0.46;
+    const QRectF badge(size - diameter, size - diameter, diameter, diameter);
+    painter.setPen(QPen(Qt::white, std::max(1.0, size / 16.0)));
+    painter.setBrush(badgeColour(state));
+    painter.drawEllipse(badge.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (state == TrayIcon::State::Finished) {
+        QPainterPath tick;
+        tick.moveTo(badge.left() + diameter * 0.28, badge.top() + diameter * 0.52);
+        tick.lineTo(badge.left() + diameter * 0.44, badge.top() + diameter * 0.68);
+        tick.lineTo(badge.left() + diameter * 0.74, badge.top() + diameter * 0.36);
+        painter.setPen(QPen(Qt::white, std::max(1.5, size / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
+    }
+    return picture;
+}
+
+}  // namespace
+
+TrayIcon::State TrayIcon::stateOf(const core::Stores& stores)
+{
+    if (!stores.sessions.activeSessionIndex())
+        return stores.sessions.sessions()->empty() ? State::Idle : State::Finished;
+    if (stores.timer.status() != core::TimerStatus::Running)
+        return State::Idle;
+    return core::isFocus(stores.timer.type()) ? State::Focus : State::Break;
+}
+
+QString TrayIcon::toolTipOf(const core::Stores& stores)
+{
+    if (stores.sessions.sessions()->empty())
+        return QStringLiteral("No sessions");
+    if (!stores.sessions.activeSessionIndex())
+        return QStringLiteral("Plan complete");
+    QString text = QString::fromStdString(core::capitalizeFirst(stores.timer.type()) + ' '
+                                          + face::formatTimeLeft(stores.timer.timeLeft()));
+    if (stores.timer.status() == core::TimerStatus::Paused)
+        text += QStringLiteral(" (paused)");
+    return text;
+}
+
+TrayIcon::TrayIcon(core::Stores& stores, QWidget& mainWindow, std::function<void()> toggleMiniTimer, QObject* parent)
+    : QObject(parent)
+    , m_stores(stores)
+    , m_window(mainWindow)
+    , m_toggleMiniTimer(std::move(toggleMiniTimer))
+{
+    // Where no tray takes it there is no icon, and nothing follows the timer.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_menu = std::make_unique<QMenu>();
+    m_icon = new QSystemTrayIcon(this);
+    m_playPause = m_menu->addAction(QStringLiteral("Start"), this, [this] {
+        // Decided by the status at the moment of the click, as the main button does.
+        if (m_stores.timer.status() == core::TimerStatus::Running)
+            m_stores.timer.pauseTimer();
+        else
+            m_stores.timer.startTimer();
+    });
+    m_skip = m_menu->addAction(QStringLiteral("Skip"), this, [this] { (void)m_stores.timer.goToNextSession(); });
+    m_restart = m_menu->addAction(QStringLiteral("Restart"), this, [this] { m_stores.timer.resetTimer(); });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Show Budtick"), this, [this] { showWindow(); });
+    m_menu->addAction(QStringLiteral("Mini timer"), this, [this] { m_toggleMiniTimer(); });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Quit"), this, [this] { m_window.close(); });
+    m_icon->setContextMenu(m_menu.get());
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            showWindow();
+    });
+    for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed})
+        m_connections.push_back(changed->connect([this] { refresh(); }));
+    refresh();
+    m_icon->show();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+const QIcon& TrayIcon::iconFor(State state)
+{
+    QIcon& icon = m_icons[static_cast<std::size_t>(state)];
+    if (icon.isNull()) {
+        for (const int size : {16, 24, 32, 48, 64})
+            icon.addPixmap(withBadge(size, state));
+    }
+    return icon;
+}
+
+void TrayIcon::refresh()
+{
+    const State state = stateOf(m_stores);
+    if (state != m_shownState) {
+        m_icon->setIcon(iconFor(state));
+        m_shownState = state;
+    }
+    // Every second while a session runs; only the text goes to the tray.
+    const QString toolTip = toolTipOf(m_stores);
+    if (toolTip != m_icon->toolTip())
+        m_icon->setToolTip(toolTip);
+    const bool session = m_stores.sessions.activeSessionIndex().has_value();
+    const QString action =
+        m_stores.timer.status() == core::TimerStatus::Running ? QStringLiteral("Pause") : QStringLiteral("Start");
+    if (m_playPause->text() != action)
+        m_playPause->setText(action);
+    for (QAction* needsSession : {m_playPause, m_skip, m_restart})
+        needsSession->setEnabled(session);
+}
+
+void TrayIcon::showWindow()
+{
+    m_window.setWindowState((m_window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window.show();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+}  // namespace budtick::app

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include "core/signal.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace budtick::core {
+struct Stores;
+}
+
+namespace budtick::app {
+
+// The program in the desktop's tray: a StatusNotifierItem where a host has registered, the older
+// XEmbed tray icon otherwise, nothing where there is neither. The icon tells whether a focus
+// session runs, a break runs, nothing runs, or the plan is done; the tooltip tells the time left;
+// the menu runs the timer and the windows. Only the main window has one.
+class TrayIcon final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { Idle, Focus, Break, Finished };
+
+    // `toggleMiniTimer` opens or closes the mini window as the timer page's button does.
+    TrayIcon(core::Stores& stores, QWidget& mainWindow, std::function<void()> toggleMiniTimer,
+             QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    [[nodiscard]] static State stateOf(const core::Stores& stores);
+    // "Focus 24:59", "Break 4:00 (paused)", "Plan complete", "No sessions".
+    [[nodiscard]] static QString toolTipOf(const core::Stores& stores);
+
+    // Null where the desktop has no tray.
+    [[nodiscard]] QSystemTrayIcon* icon() const { return m_icon; }
+
+private:
+    void refresh();
+    void showWindow();
+    [[nodiscard]] const QIcon& iconFor(State state);
+
+    core::Stores& m_stores;
+    QWidget& m_window;
+    std::function<void()> m_toggleMiniTimer;
+    std::unique_ptr<QMenu> m_menu;
+    QSystemTrayIcon* m_icon = nullptr;
+    QAction* m_playPause = nullptr;
+    QAction* m_skip = nullptr;
+    QAction* m_restart = nullptr;
+    std::array<QIcon, 4> m_icons;  // by State, drawn when first shown
+    std::optional<State> m_shownState;
+    std::vector<core::Signal<>::ScopedConnection> m_connections;
+};
+
+}  // namespace budtick::app

@@ -1,0 +1,101 @@
+"""The tray item of the real program on a session bus of the test's own: absent without a tray
+host; with one (a StatusNotifierWatcher of the test's own), registered, its tooltip the time left,
+its icon the state, and its menu running the timer and the program."""
+
+import os
+import select
+import subprocess
+import time
+import unittest
+
+from desktop_session import DesktopTestCase, stored_plan, wait_for
+from gi.repository import Gio, GLib
+
+BINARY = os.environ["BUDTICK_BINARY"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+ITEM = "org.kde.StatusNotifierItem"
+
+
+class Tray(DesktopTestCase):
+    def setUp(self):
+        self.session.forget_data()
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            self.session.bus_address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+    def call(self, service, path, interface, method, arguments, reply=None):
+        return self.bus.call_sync(service, path, interface, method, arguments,
+                                  GLib.VariantType(reply) if reply else None, Gio.DBusCallFlags.NONE, 5000,
+                                  None).unpack()
+
+    def property(self, service, name):
+        return self.call(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", (ITEM, name)))[0]
+
+    def menu(self, service):
+        """The menu's entries: (id, label), separators left out."""
+        path = self.property(service, "Menu")
+        _, (_, _, children) = self.call(service, path, "com.canonical.dbusmenu", "GetLayout",
+                                        GLib.Variant("(iias)", (0, -1, [])))
+        entries = []
+        for child in children:
+            entry_id, properties, _ = child
+            if properties.get("type") != "separator":
+                entries.append((entry_id, properties.get("label", "").replace("_", "")))
+        return path, entries
+
+    def click(self, service, label):
+        path, entries = self.menu(service)
+        entry_id = dict((name, i) for i, name in entries)[label]
+        self.call(service, path, "com.canonical.dbusmenu", "Event",
+                  GLib.Variant("(isvu)", (entry_id, "clicked", GLib.Variant("s", ""), 0)))
+
+    def tray_items_on_the_bus(self):
+        names = self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                          None)[0]
+        return [name for name in names if name.startswith(ITEM)]
+
+    def test_the_item_shows_the_timer_and_its_menu_runs_it(self):
+        self.session.seed(stored_plan([(25, "focus"), (5, "break")]))
+
+        # No tray host: no item, and the program runs as before.
+        budtick = self.session.launch(BINARY)
+        self.addCleanup(lambda: budtick.poll() is not None or self.session.stop(budtick))
+        self.assertIsNotNone(wait_for(lambda: self.session.window("Budtick"), 20))
+        time.sleep(2)
+        self.assertEqual(self.tray_items_on_the_bus(), [])
+        self.session.stop(budtick)
+
+        watcher = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py")],
+                                   env=self.session.environment(), stdout=subprocess.PIPE, text=True)
+        self.addCleanup(watcher.kill)
+        self.assertEqual(watcher.stdout.readline().strip(), "ready")
+        budtick = self.session.launch(BINARY)
+        self.addCleanup(lambda: budtick.poll() is not None or self.session.stop(budtick))
+        ready, _, _ = select.select([watcher.stdout], [], [], 20)
+        self.assertTrue(ready, "the program registered no tray item")
+        service = watcher.stdout.readline().split()[1]
+
+        tooltip = lambda: self.property(service, "ToolTip")[2]
+        self.assertEqual(tooltip(), "Focus 25:00")
+        self.assertEqual([label for _, label in self.menu(service)[1]],
+                         ["Start", "Skip", "Restart", "Show Budtick", "Mini timer", "Quit"])
+        idle_icon = self.property(service, "IconPixmap")
+
+        self.click(service, "Start")
+        self.assertTrue(wait_for(lambda: self.menu(service)[1][0][1] == "Pause", 10))
+        self.assertTrue(wait_for(lambda: tooltip() != "Focus 25:00", 10), tooltip())
+        self.assertRegex(tooltip(), r"^Focus 2[45]:\d\d$")
+        self.assertNotEqual(self.property(service, "IconPixmap"), idle_icon, "running focus has its own icon")
+
+        self.click(service, "Skip")
+        self.assertTrue(wait_for(lambda: tooltip() == "Break 5:00", 10), tooltip())
+        self.click(service, "Mini timer")
+        self.assertIsNotNone(wait_for(lambda: self.session.window("Mini Timer"), 10))
+        self.click(service, "Quit")
+        self.assertEqual(budtick.wait(30), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
