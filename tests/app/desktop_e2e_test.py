@@ -1,6 +1,7 @@
-"""The tray item of the real program on a session bus of the test's own: absent without a tray
-host; with one (a StatusNotifierWatcher of the test's own), registered, its tooltip the time left,
-its icon the state, and its menu running the timer and the program."""
+"""The real program on the desktop, on a session bus of the test's own. The tray item: absent
+without a tray host; with one (a StatusNotifierWatcher of the test's own), registered, its tooltip
+the time left, its icon the state, and its menu running the timer and the program. The
+notification at a session's end, shown by a notification service of the test's own."""
 
 import os
 import select
@@ -16,7 +17,28 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ITEM = "org.kde.StatusNotifierItem"
 
 
-class Tray(DesktopTestCase):
+def start_service(test, script):
+    """Starts one of the test's D-Bus services and waits until it owns its name."""
+    service = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, script)],
+                               env=test.session.environment(), stdout=subprocess.PIPE, text=True)
+    test.addCleanup(service.kill)
+    test.assertEqual(service.stdout.readline().strip(), "ready")
+    return service
+
+
+def lines_within(stream, seconds):
+    """The lines a service prints within `seconds`."""
+    lines = []
+    end = time.monotonic() + seconds
+    while (left := end - time.monotonic()) > 0:
+        ready, _, _ = select.select([stream], [], [], left)
+        if not ready:
+            break
+        lines.append(stream.readline().strip())
+    return lines
+
+
+class Desktop(DesktopTestCase):
     def setUp(self):
         self.session.forget_data()
         self.bus = Gio.DBusConnection.new_for_address_sync(
@@ -67,10 +89,7 @@ class Tray(DesktopTestCase):
         self.assertEqual(self.tray_items_on_the_bus(), [])
         self.session.stop(budtick)
 
-        watcher = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py")],
-                                   env=self.session.environment(), stdout=subprocess.PIPE, text=True)
-        self.addCleanup(watcher.kill)
-        self.assertEqual(watcher.stdout.readline().strip(), "ready")
+        watcher = start_service(self, "sni_watcher.py")
         budtick = self.session.launch(BINARY)
         self.addCleanup(lambda: budtick.poll() is not None or self.session.stop(budtick))
         ready, _, _ = select.select([watcher.stdout], [], [], 20)
@@ -95,6 +114,19 @@ class Tray(DesktopTestCase):
         self.assertIsNotNone(wait_for(lambda: self.session.window("Mini Timer"), 10))
         self.click(service, "Quit")
         self.assertEqual(budtick.wait(30), 0)
+
+    def test_the_end_of_a_session_raises_one_notification(self):
+        # A 6-second focus session, then a break.
+        self.session.seed(stored_plan([(0.1, "focus"), (5, "break")]))
+        server = start_service(self, "notification_server.py")
+        budtick = self.session.launch(BINARY)
+        self.addCleanup(lambda: budtick.poll() is not None or self.session.stop(budtick))
+        window = wait_for(lambda: self.session.window("Budtick"), 20)
+        self.assertIsNotNone(window)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window), "key", "space"],
+                       env=self.session.environment(), check=True)
+        self.assertEqual(lines_within(server.stdout, 15)[:1], ["notify 0 Focus session done — time for a break"])
+        self.assertEqual(lines_within(server.stdout, 2), [], "exactly one notification")
 
 
 if __name__ == "__main__":
