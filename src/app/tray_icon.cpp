@@ -107,10 +107,9 @@ TrayIcon::TrayIcon(core::Stores& stores, QWidget& mainWindow, std::function<void
         if (reason == QSystemTrayIcon::Trigger)
             showWindow();
     });
-    for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed})
+    for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed, &stores.settings.changed})
         m_connections.push_back(changed->connect([this] { refresh(); }));
     refresh();
-    m_icon->show();
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -127,6 +126,12 @@ const QIcon& TrayIcon::iconFor(State state)
 
 void TrayIcon::refresh()
 {
+    // The user may keep the tray free of it.
+    const bool wanted = m_stores.settings.trayIcon();
+    if (wanted != m_icon->isVisible())
+        m_icon->setVisible(wanted);
+    if (!wanted)
+        return;
     const State state = stateOf(m_stores);
     if (state != m_shownState) {
         m_icon->setIcon(iconFor(state));

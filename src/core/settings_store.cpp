@@ -69,6 +69,8 @@ void SettingsStore::load()
             loadField(key, member, value, [this](const Json& v) { m_notifications = storedBool(v); });
         else if (member == "keyboardShortcuts")
             loadField(key, member, value, [this](const Json& v) { m_keyboardShortcuts = storedBool(v); });
+        else if (member == "trayIcon")
+            loadField(key, member, value, [this](const Json& v) { m_trayIcon = storedBool(v); });
         else if (member == "usageStatistics")
             loadField(key, member, value, [this](const Json& v) { m_usageStatistics = storedBool(v); });
         else
@@ -85,6 +87,7 @@ Json SettingsStore::storedState() const
                {"autoplay", m_autoplay}};
     for (const auto& [member, value] : {std::pair{"notifications", m_notifications},
                                         {"keyboardShortcuts", m_keyboardShortcuts},
+                                        {"trayIcon", m_trayIcon},
                                         {"usageStatistics", m_usageStatistics}}) {
         if (value)
             state[member] = *value;
@@ -143,6 +146,12 @@ void SettingsStore::setNotifications()
 void SettingsStore::setKeyboardShortcuts()
 {
     m_keyboardShortcuts = !keyboardShortcuts();
+    commit();
+}
+
+void SettingsStore::setTrayIcon()
+{
+    m_trayIcon = !trayIcon();
     commit();
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::string_view DEFAULT_ALARM_ID = "digital-alarm";
 
 // The user's lasting choices: plant, alarm and its volume, muting, auto-play; and the desktop's
 // additions, each on until the user turns it off: notifications at the end of a session, the
-// main window's keyboard shortcuts and sending anonymous usage statistics.
+// main window's keyboard shortcuts, the tray icon and sending anonymous usage statistics.
 class SettingsStore {
 public:
     SettingsStore(KeyValueStore* storage, UsageEvents& events, AlarmOutput& alarmOutput,
@@ -38,6 +38,7 @@ public:
     [[nodiscard]] bool autoplay() const { return m_autoplay; }
     [[nodiscard]] bool notifications() const { return m_notifications.value_or(true); }
     [[nodiscard]] bool keyboardShortcuts() const { return m_keyboardShortcuts.value_or(true); }
+    [[nodiscard]] bool trayIcon() const { return m_trayIcon.value_or(true); }
     [[nodiscard]] bool usageStatistics() const { return m_usageStatistics.value_or(true); }
 
     void setPlant(const PlantAnimation& plant);
@@ -48,6 +49,7 @@ public:
     // Toggles, like muting: each flips its own field.
     void setNotifications();
     void setKeyboardShortcuts();
+    void setTrayIcon();
     void setUsageStatistics();
     void playSelectedAlarm();
 
@@ -75,6 +77,7 @@ private:
     // members they do not know.
     std::optional<bool> m_notifications;
     std::optional<bool> m_keyboardShortcuts;
+    std::optional<bool> m_trayIcon;
     std::optional<bool> m_usageStatistics;
     nlohmann::ordered_json m_unknownMembers = nlohmann::ordered_json::object();
 };

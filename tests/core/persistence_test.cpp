@@ -175,21 +175,27 @@ TEST(persistence_test, the_desktop_switches_are_written_once_turned_and_read_bac
         Stores& s = f.open();
         EXPECT_TRUE(s.settings.notifications());
         EXPECT_TRUE(s.settings.keyboardShortcuts());
+        EXPECT_TRUE(s.settings.trayIcon());
         EXPECT_TRUE(s.settings.usageStatistics());
         s.settings.setUsageStatistics();
+        s.settings.setTrayIcon();
         s.settings.setNotifications();
         EXPECT_NE(
             f.storage.entries()
                 .at("settings")
-                .find(R"("autoplay":false,"notifications":false,"usageStatistics":false,"theme":"x"},"version":0})"),
+                .find(
+                    R"("autoplay":false,"notifications":false,"trayIcon":false,"usageStatistics":false,"theme":"x"},"version":0})"),
             std::string::npos);
         s.settings.setNotifications();
     }
     Stores& s = f.open();
     EXPECT_TRUE(s.settings.notifications());
     EXPECT_TRUE(s.settings.keyboardShortcuts());
+    EXPECT_FALSE(s.settings.trayIcon());
     EXPECT_FALSE(s.settings.usageStatistics());
-    EXPECT_NE(f.storage.entries().at("settings").find(R"("notifications":true,"usageStatistics":false,"theme")"),
+    EXPECT_NE(f.storage.entries()
+                  .at("settings")
+                  .find(R"("notifications":true,"trayIcon":false,"usageStatistics":false,"theme")"),
               std::string::npos);
 }
 

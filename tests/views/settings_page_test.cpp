@@ -266,11 +266,13 @@ TEST(settings_page_test, the_desktop_switches_flip_their_own_settings)
     ASSERT_NE(options, nullptr);
     core::SettingsStore& settings = f.stores.settings;
     const auto values = [&settings] {
-        return std::vector<bool>{settings.notifications(), settings.keyboardShortcuts(), settings.usageStatistics()};
+        return std::vector<bool>{settings.notifications(), settings.keyboardShortcuts(), settings.trayIcon(),
+                                 settings.usageStatistics()};
     };
     const std::vector<Switch*> switches{options->notificationsSwitch(), options->shortcutsSwitch(),
-                                        options->usageStatisticsSwitch()};
-    const char* names[] = {"Desktop notifications", "Keyboard shortcuts", "Send anonymous usage statistics"};
+                                        options->traySwitch(), options->usageStatisticsSwitch()};
+    const char* names[] = {"Desktop notifications", "Keyboard shortcuts", "Show in the system tray",
+                           "Send anonymous usage statistics"};
     for (std::size_t i = 0; i < switches.size(); ++i) {
         EXPECT_TRUE(switches[i]->isChecked()) << names[i];
         EXPECT_EQ(switches[i]->accessibleName(), names[i]);

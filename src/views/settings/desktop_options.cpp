@@ -20,6 +20,7 @@ struct Option {
 constexpr Option OPTIONS[] = {
     {"notifications", "Desktop notifications", &core::SettingsStore::setNotifications},
     {"keyboardShortcuts", "Keyboard shortcuts", &core::SettingsStore::setKeyboardShortcuts},
+    {"trayIcon", "Show in the system tray", &core::SettingsStore::setTrayIcon},
     {"usageStatistics", "Send anonymous usage statistics", &core::SettingsStore::setUsageStatistics},
 };
 
@@ -61,6 +62,7 @@ void DesktopOptions::refresh()
 {
     notificationsSwitch()->setChecked(m_settings.notifications());
     shortcutsSwitch()->setChecked(m_settings.keyboardShortcuts());
+    traySwitch()->setChecked(m_settings.trayIcon());
     usageStatisticsSwitch()->setChecked(m_settings.usageStatistics());
 }
 

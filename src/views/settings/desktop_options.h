@@ -15,7 +15,7 @@ namespace budtick::views {
 class Switch;
 
 // The desktop's additions, each a switch with its label: notifications at the end of a session,
-// the main window's keyboard shortcuts, and sending anonymous usage statistics. A switch flips its
+// the main window's keyboard shortcuts, the tray icon, and sending anonymous usage statistics. A switch flips its
 // setting in the store; the store decides what it shows.
 class DesktopOptions final : public QWidget {
     Q_OBJECT
@@ -31,7 +31,8 @@ public:
 
     [[nodiscard]] Switch* notificationsSwitch() const { return m_switches[0]; }
     [[nodiscard]] Switch* shortcutsSwitch() const { return m_switches[1]; }
-    [[nodiscard]] Switch* usageStatisticsSwitch() const { return m_switches[2]; }
+    [[nodiscard]] Switch* traySwitch() const { return m_switches[2]; }
+    [[nodiscard]] Switch* usageStatisticsSwitch() const { return m_switches[3]; }
     void refresh();
 
 private:
