@@ -137,29 +137,19 @@ void SettingsStore::setAutoplay()
     commit();
 }
 
-void SettingsStore::setNotifications()
+void SettingsStore::flip(std::optional<bool>& onUntilTurnedOff)
 {
-    m_notifications = !notifications();
+    onUntilTurnedOff = !onUntilTurnedOff.value_or(true);
     commit();
 }
 
-void SettingsStore::setKeyboardShortcuts()
-{
-    m_keyboardShortcuts = !keyboardShortcuts();
-    commit();
-}
+void SettingsStore::setNotifications() { flip(m_notifications); }
 
-void SettingsStore::setTrayIcon()
-{
-    m_trayIcon = !trayIcon();
-    commit();
-}
+void SettingsStore::setKeyboardShortcuts() { flip(m_keyboardShortcuts); }
 
-void SettingsStore::setUsageStatistics()
-{
-    m_usageStatistics = !usageStatistics();
-    commit();
-}
+void SettingsStore::setTrayIcon() { flip(m_trayIcon); }
+
+void SettingsStore::setUsageStatistics() { flip(m_usageStatistics); }
 
 void SettingsStore::playSelectedAlarm()
 {

@@ -60,6 +60,7 @@ public:
 private:
     void load();
     void commit();
+    void flip(std::optional<bool>& onUntilTurnedOff);
 
     PersistedEntry m_entry;
     UsageEvents& m_events;

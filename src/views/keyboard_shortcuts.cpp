@@ -23,9 +23,17 @@ const std::vector<KeyboardShortcuts::Binding>& KeyboardShortcuts::bindings()
 
 QString KeyboardShortcuts::text(Action action)
 {
-    for (const Binding& binding : bindings()) {
-        if (binding.action == action)
-            return binding.keys.toString(QKeySequence::NativeText);
+    // Asked on every refresh of the timer page, once a second while a session runs.
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> all;
+        for (const Binding& binding : bindings())
+            all.push_back(binding.keys.toString(QKeySequence::NativeText));
+        return all;
+    }();
+    const std::vector<Binding>& all = bindings();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].action == action)
+            return texts[i];
     }
     return {};
 }

@@ -2,9 +2,8 @@
 session bus named by DBUS_SESSION_BUS_ADDRESS: it prints "notify <replaces id> <summary>" for each
 notification and answers with a new id. Runs until killed."""
 
-import sys
-
-from gi.repository import Gio, GLib
+from dbus_service import serve
+from gi.repository import GLib
 
 INTERFACE = """
 <node>
@@ -39,12 +38,7 @@ def call(connection, sender, path, interface, method, parameters, invocation):
 
 
 def main():
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-    bus.register_object("/org/freedesktop/Notifications", node.interfaces[0], call, None, None)
-    Gio.bus_own_name_on_connection(bus, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
-                                   lambda *_: print("ready", flush=True), lambda *_: sys.exit(1))
-    GLib.MainLoop().run()
+    serve("org.freedesktop.Notifications", "/org/freedesktop/Notifications", INTERFACE, call, None)
 
 
 if __name__ == "__main__":

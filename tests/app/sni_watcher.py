@@ -2,9 +2,8 @@
 it says a tray host is there, and prints "registered <service>" for each item that registers.
 Runs until killed."""
 
-import sys
-
-from gi.repository import Gio, GLib
+from dbus_service import serve
+from gi.repository import GLib
 
 INTERFACE = """
 <node>
@@ -41,12 +40,7 @@ def get(connection, sender, path, interface, name):
 
 
 def main():
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-    bus.register_object("/StatusNotifierWatcher", node.interfaces[0], call, get, None)
-    Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
-                                   lambda *_: print("ready", flush=True), lambda *_: sys.exit(1))
-    GLib.MainLoop().run()
+    serve("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", INTERFACE, call, get)
 
 
 if __name__ == "__main__":
