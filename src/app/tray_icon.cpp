@@ -1,5 +1,7 @@
 #include "tray_icon.h"
 
+#include <algorithm>
+
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,7 +114,11 @@ TrayIcon::TrayIcon(core::Stores& stores, QWidget& mainWindow, std::function<void
     refresh();
 }
 
-TrayIcon::~TrayIcon() = default;
+TrayIcon::~TrayIcon()
+{
+    // The icon goes before the menu it shows.
+    delete m_icon;
+}
 
 const QIcon& TrayIcon::iconFor(State state)
 {
