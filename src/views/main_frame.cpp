@@ -93,9 +93,11 @@ void MainFrame::showPage(const std::string& path)
     m_page->setAutoFillBackground(false);
     m_scroll->setWidget(m_page);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // A page may ask to leave from inside its own click handler; it goes once that returns.
+    // A page may ask to leave from inside its own click handler; it goes once that returns. Until
+    // then the frame holds it, so that it never outlives the frame and what the frame reads.
     if (old) {
         old->hide();
+        old->setParent(this);
         old->deleteLater();
     }
     m_toasts->raise();
