@@ -14,14 +14,14 @@ namespace {
 struct Option {
     const char* name;  // the switch's object name
     const char* label;
-    void (core::SettingsStore::*toggle)();
+    void (*toggle)(core::SettingsStore& settings);
 };
 
 constexpr Option OPTIONS[] = {
-    {"notifications", "Desktop notifications", &core::SettingsStore::setNotifications},
-    {"keyboardShortcuts", "Keyboard shortcuts", &core::SettingsStore::setKeyboardShortcuts},
-    {"trayIcon", "Show in the system tray", &core::SettingsStore::setTrayIcon},
-    {"usageStatistics", "Send anonymous usage statistics", &core::SettingsStore::setUsageStatistics},
+    {"notifications", "Desktop notifications", [](core::SettingsStore& s) { s.setNotifications(); }},
+    {"keyboardShortcuts", "Keyboard shortcuts", [](core::SettingsStore& s) { s.setKeyboardShortcuts(); }},
+    {"trayIcon", "Show in the system tray", [](core::SettingsStore& s) { s.setTrayIcon(); }},
+    {"usageStatistics", "Send anonymous usage statistics", [](core::SettingsStore& s) { s.setUsageStatistics(); }},
 };
 
 }  // namespace
@@ -39,7 +39,7 @@ DesktopOptions::DesktopOptions(core::SettingsStore& settings, QWidget* parent)
         auto* toggle = new Switch(label, this, Switch::Size::Default);
         toggle->setObjectName(QString::fromUtf8(option.name));
         // The store flips its own field, whatever the switch reports.
-        connect(toggle, &QAbstractButton::clicked, this, [this, &option] { (m_settings.*option.toggle)(); });
+        connect(toggle, &QAbstractButton::clicked, this, [this, flip = option.toggle] { flip(m_settings); });
         auto* text = new QLabel(label, this);
         text->setFont(style::baseFont(14));
         // Only the switch toggles, as with the theme's mode.
