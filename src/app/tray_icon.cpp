@@ -133,11 +133,11 @@ const QIcon& TrayIcon::iconFor(State state)
 void TrayIcon::refresh()
 {
     // The user may keep the tray free of it.
-    const bool wanted = m_stores.settings.trayIcon();
-    if (wanted != m_icon->isVisible())
-        m_icon->setVisible(wanted);
-    if (!wanted)
+    if (!m_stores.settings.trayIcon()) {
+        if (m_icon->isVisible())
+            m_icon->hide();
         return;
+    }
     const State state = stateOf(m_stores);
     if (state != m_shownState) {
         m_icon->setIcon(iconFor(state));
@@ -154,6 +154,8 @@ void TrayIcon::refresh()
         m_playPause->setText(action);
     for (QAction* needsSession : {m_playPause, m_skip, m_restart})
         needsSession->setEnabled(session);
+    if (!m_icon->isVisible())
+        m_icon->show();
 }
 
 void TrayIcon::showWindow()

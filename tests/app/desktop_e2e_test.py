@@ -113,7 +113,7 @@ class Desktop(DesktopTestCase):
         self.click(service, "Mini timer")
         self.assertIsNotNone(wait_for(lambda: self.session.window("Mini Timer"), 10))
         self.click(service, "Quit")
-        self.assertEqual(budtick.wait(30), 0)
+        self.assertEqual(budtick.wait(30), 0, budtick.stderr.read().decode(errors="replace")[-3000:])
 
     def test_the_end_of_a_session_raises_one_notification(self):
         # A 6-second focus session, then a break.
