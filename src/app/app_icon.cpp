@@ -27,13 +27,9 @@ public:
         const int wanted = std::max(size.width(), size.height());
         const auto larger = std::lower_bound(m_sizes.begin(), m_sizes.end(), wanted);
         const int chosen = larger == m_sizes.end() ? m_sizes.back() : *larger;
-        // Read as PNG and nothing else: otherwise the reader loads every image plugin there is to
-        // ask it what the file might be.
-        QImageReader reader(m_pattern.arg(chosen), "png");
-        reader.setAutoDetectImageFormat(false);
-        if (chosen > wanted)
-            reader.setScaledSize(QSize(chosen, chosen).scaled(size, Qt::KeepAspectRatio));
-        return QPixmap::fromImage(reader.read());
+        return QPixmap::fromImage(
+            readPng(m_pattern.arg(chosen),
+                    chosen > wanted ? QSize(chosen, chosen).scaled(size, Qt::KeepAspectRatio) : QSize()));
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
@@ -65,6 +61,15 @@ private:
 };
 
 }  // namespace
+
+QImage readPng(const QString& path, QSize size)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    if (size.isValid())
+        reader.setScaledSize(size);
+    return reader.read();
+}
 
 QIcon sizedFilesIcon(const QString& pattern, const QList<int>& sizes)
 {

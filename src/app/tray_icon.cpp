@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include "app_icon.h"
 #include "core/stores.h"
 #include "face/time_text.h"
 
@@ -33,7 +34,7 @@ QColor badgeColour(TrayIcon::State state)
 
 QPixmap withBadge(int size, TrayIcon::State state)
 {
-    QPixmap picture(QStringLiteral(":/icons/app-icon-%1.png").arg(size), "png");
+    QPixmap picture = QPixmap::fromImage(readPng(QStringLiteral(":/icons/app-icon-%1.png").arg(size)));
     if (state == TrayIcon::State::Idle || picture.isNull())
         return picture;
     QPainter painter(&picture);
