@@ -30,6 +30,8 @@
 #include "sync/bus_commands.h"
 #include "sync/listeners.h"
 #include "sync/timer_sync.h"
+#include "support/memory_key_value_store.h"
+#include "storage/sqlite_key_value_store.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ std::filesystem::path scratchDatabase()
 void tickWithStoreWrite(benchmark::State& state)
 {
     const auto file = scratchDatabase();
-    auto storage = core::SqliteKeyValueStore::open(file);
+    auto storage = storage::SqliteKeyValueStore::open(file);
     if (!storage)
         std::abort();
     RunningPlan plan(storage->get());
@@ -110,7 +112,7 @@ BENCHMARK(tickWithStoreWrite)->Unit(benchmark::kMicrosecond);
 // The same tick without a database: what the store itself costs, to subtract from the above.
 void tickInMemory(benchmark::State& state)
 {
-    core::MemoryKeyValueStore storage;
+    testing::MemoryKeyValueStore storage;
     RunningPlan plan(&storage);
     for (auto _ : state)
         plan.tick();
@@ -120,7 +122,7 @@ BENCHMARK(tickInMemory)->Unit(benchmark::kMicrosecond);
 // A tick (in memory) and its "timer:update", sent and applied by the mini window's listener.
 void tickWithSyncPublish(benchmark::State& state)
 {
-    core::MemoryKeyValueStore storage;
+    testing::MemoryKeyValueStore storage;
     RunningPlan plan(&storage);
     sync::testing::BusCommands commands;
     commands.windows.insert("mini-timer");
@@ -146,7 +148,7 @@ BENCHMARK(tickWithSyncPublish)->Unit(benchmark::kMicrosecond);
 void facePaint(benchmark::State& state)
 {
     const bool wholeFace = state.range(0) != 0;
-    core::MemoryKeyValueStore storage;
+    testing::MemoryKeyValueStore storage;
     RunningPlan plan(&storage);
     face::TimerDisplay display(face::lottiePlayerFactory(plan.clock));
     display.resize(420, 420);

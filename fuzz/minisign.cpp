@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/updater/minisign.h"
+#include "updater/minisign.h"
 
 namespace {
 

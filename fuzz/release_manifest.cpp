@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/updater/manifest.h"
+#include "updater/manifest.h"
 #include "core/json_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // The warnings about unusable entries are the expected outcome here, not news.
     static const bool quiet = [] {
-        core::log::setSink([](core::log::Level, std::string_view) {});
+        core::log::setSink([](core::log::Level, std::string_view, std::string_view) {});
         return true;
     }();
     (void)quiet;

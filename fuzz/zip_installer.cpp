@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "app/updater/installer.h"
+#include "updater/installer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,9 +1,10 @@
 #include "app_config.h"
 
-#include <cstring>
 #include <exception>
+#include <memory>
+#include <string>
 
-#include <pthread.h>
+#include <QThread>
 
 #include "app/identity.h"
 #include "core/model.h"
@@ -13,24 +14,6 @@ namespace budtick::app {
 namespace {
 
 constexpr std::size_t CONFIGURATION_STACK_SIZE = 8 * 1024 * 1024;
-
-struct ThreadWork {
-    const std::function<void()>* work;
-    std::string error;
-};
-
-void* runWork(void* argument)
-{
-    auto* job = static_cast<ThreadWork*>(argument);
-    try {
-        (*job->work)();
-    } catch (const std::exception& e) {
-        job->error = e.what();
-    } catch (...) {
-        job->error = "unknown failure";
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -51,19 +34,25 @@ AppConfig buildConfiguration()
 
 core::Result<void> runOnConfigurationThread(const std::function<void()>& work)
 {
-    pthread_attr_t attributes;
-    if (int rc = pthread_attr_init(&attributes); rc != 0)
-        return core::Error{std::string("cannot prepare the configuration thread: ") + std::strerror(rc)};
-    pthread_attr_setstacksize(&attributes, CONFIGURATION_STACK_SIZE);
-    ThreadWork job{&work, {}};
-    pthread_t thread;
-    const int rc = pthread_create(&thread, &attributes, runWork, &job);
-    pthread_attr_destroy(&attributes);
-    if (rc != 0)
-        return core::Error{std::string("cannot create the configuration thread: ") + std::strerror(rc)};
-    pthread_join(thread, nullptr);
-    if (!job.error.empty())
-        return core::Error{"building the configuration failed: " + job.error};
+    bool ran = false;
+    std::string error;
+    const std::unique_ptr<QThread> thread(QThread::create([&work, &ran, &error] {
+        ran = true;
+        try {
+            work();
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown failure";
+        }
+    }));
+    thread->setStackSize(CONFIGURATION_STACK_SIZE);
+    thread->start();
+    thread->wait();
+    if (!ran)
+        return core::Error{"cannot create the configuration thread"};
+    if (!error.empty())
+        return core::Error{"building the configuration failed: " + error};
     return {};
 }
 

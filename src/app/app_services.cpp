@@ -5,17 +5,20 @@
 
 #include "app/identity.h"
 #include "app_config.h"
-#include "core/key_value_store.h"
 #include "core/log.h"
 #include "core/stores.h"
-#include "core/usage/usage_client.h"
 #include "core/usage_events.h"
 #include "platform/data_folder.h"
 #include "platform/lazy_alarm_output.h"
 #include "platform/qt_clock.h"
+#include "storage/database.h"
+#include "storage/sqlite_key_value_store.h"
 #include "style/theme.h"
+#include "usage/usage_client.h"
 
 namespace budtick::app {
+
+constexpr core::log::Category LOG{"budtick.app"};
 namespace {
 
 // The sending client, kept in state.sqlite3 beside the stores' entries; nothing is sent without
@@ -32,10 +35,10 @@ std::unique_ptr<core::UsageEvents> usageClient()
     usage::ClientOptions options;
     options.waitForConsent = true;
     core::Result<std::unique_ptr<usage::UsageClient>> client =
-        usage::UsageClient::create(settings, platform::dataFolder(IDENTIFIER) / "state.sqlite3",
+        usage::UsageClient::create(settings, platform::dataFolder(IDENTIFIER) / storage::STATE_DATABASE_FILE,
                                    std::make_shared<usage::CurlTransport>(settings.extraCaFile), nullptr, options);
     if (!client) {
-        core::log::error("usage events are off: " + client.error().message);
+        core::log::error(LOG, "usage events are off: " + client.error().message);
         return std::make_unique<core::NullUsageEvents>();
     }
     return std::move(*client);
@@ -43,8 +46,18 @@ std::unique_ptr<core::UsageEvents> usageClient()
 
 }  // namespace
 
+std::unique_ptr<core::KeyValueStore> openStateStore(std::string_view identifier)
+{
+    auto store =
+        storage::SqliteKeyValueStore::openWhenPossible(platform::dataFolder(identifier) / storage::STATE_DATABASE_FILE);
+    // Pending changes (a locked or full database, one not open yet) are retried on the
+    // user-interface thread's timers, not only at the next change.
+    store->retryPendingWith(std::make_shared<platform::QtTickSource>());
+    return store;
+}
+
 AppServices::AppServices(const core::PlantAnimationsMap& plants)
-    : m_storage(platform::openStateStore(IDENTIFIER))
+    : m_storage(openStateStore(IDENTIFIER))
     , m_usageEvents(usageClient())
     , m_clock(std::make_unique<platform::SystemWallClock>())
     , m_ticks(std::make_unique<platform::QtTickSource>())

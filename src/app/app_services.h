@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "core/model.h"
 #include "core/signal.h"
@@ -22,6 +23,12 @@ class UsageClient;
 }
 
 namespace budtick::app {
+
+// Opens state.sqlite3 in the data folder named `identifier`, creating both as needed. When that
+// fails (another copy holds the lock, the folder cannot be made) it logs a warning and returns a
+// store that keeps the changes and tries again, on a timer and at each change, until the
+// database opens; the stores then start from their initial values. Never null.
+[[nodiscard]] std::unique_ptr<core::KeyValueStore> openStateStore(std::string_view identifier);
 
 // The program's state and the services behind it, built once by main() before any window and
 // handed to every window and page factory: the persisted store, the usage events, the clock

@@ -24,8 +24,12 @@
 #include "platform/logging.h"
 #include "shell.h"
 #include "style/typography.h"
-#include "sync/mini_timer_window.h"
-#include "updater/network_updater.h"
+#include "mini_timer/mini_timer_window.h"
+#include "app/network_updater.h"
+
+namespace {
+constexpr budtick::core::log::Category LOG{"budtick.app"};
+}
 
 namespace {
 
@@ -71,7 +75,7 @@ core::AnimationDocument embeddedPlantDocument(std::string_view id)
     const QByteArray bytes = file.readAll();
     auto document = core::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (document.is_discarded()) {
-        core::log::error("the embedded plant animation \"" + std::string(id) + "\" is not valid JSON");
+        core::log::error(LOG, "the embedded plant animation \"" + std::string(id) + "\" is not valid JSON");
         return nullptr;
     }
     return std::make_shared<const core::Json>(std::move(document));
@@ -140,7 +144,7 @@ int main(int argc, char* argv[])
             // The mini window, made on demand by the timer page; it reads nothing but the
             // main window's updates.
             shell.registerView(std::string(core::WINDOW_LABELS.MINI_TIMER), [&](const core::Json&) -> QWidget* {
-                return new sync::MiniTimerWindow(shell, face::lottiePlayerFactory(services->clock()));
+                return new mini_timer::MiniTimerWindow(shell, face::lottiePlayerFactory(services->clock()));
             });
             mainWindow = std::make_unique<app::MainWindow>(shell, *services);
             const app::WindowConfig& window = config.mainWindow;

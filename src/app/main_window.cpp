@@ -10,7 +10,7 @@
 #include "shell.h"
 #include "style/palette.h"
 #include "style/theme.h"
-#include "sync/mini_timer_window.h"
+#include "sync/mini_timer_control.h"
 #include "sync/timer_sync.h"
 #include "tray_icon.h"
 #include "views/main_frame.h"

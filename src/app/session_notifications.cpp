@@ -12,6 +12,8 @@
 
 namespace budtick::app {
 
+constexpr core::log::Category LOG{"budtick.app"};
+
 const QString SessionNotifications::FOCUS_DONE = QStringLiteral("Focus session done — time for a break");
 const QString SessionNotifications::BREAK_OVER = QStringLiteral("Break over — back to focus");
 const QString SessionNotifications::PLAN_COMPLETE = QStringLiteral("Plan complete");
@@ -72,7 +74,7 @@ void SessionNotifications::send(const QString& summary)
             return;
         }
         if (!m_reportedFailure)
-            core::log::info("desktop notifications are not shown: " + reply.error().message().toStdString());
+            core::log::info(LOG, "desktop notifications are not shown: " + reply.error().message().toStdString());
         m_reportedFailure = true;
     });
 }

@@ -26,10 +26,4 @@ public:
     [[nodiscard]] virtual std::unique_ptr<AlarmPlayer> createPlayer(const std::string& src) = 0;
 };
 
-// An output without sound: every play reports that no audio output is available.
-class NullAlarmOutput final : public AlarmOutput {
-public:
-    [[nodiscard]] std::unique_ptr<AlarmPlayer> createPlayer(const std::string& src) override;
-};
-
 }  // namespace budtick::core

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,66 +85,5 @@ private:
     int m_retryPeriodMs = RETRY_PERIOD_MS;
     std::unique_ptr<RepeatingTimer> m_retryTimer;
 };
-
-/// The entries in memory, for tests and for running without a disk. It can be told to refuse
-/// commits, as a locked or full database would.
-class MemoryKeyValueStore final : public KeyValueStore {
-public:
-    MemoryKeyValueStore() = default;
-
-    [[nodiscard]] int writeCount() const { return m_writes; }  // entries saved, over all commits
-    [[nodiscard]] int commitCount() const { return m_commits; }
-    [[nodiscard]] const Entries& entries() const { return m_entries; }  // what is saved
-    void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
-
-    /// Called after each commit with the saved entries (e.g. to look at every state that a
-    /// killed process could leave behind).
-    std::function<void(const Entries&)> onCommit;
-
-protected:
-    Result<void> commit(const Entries& entries) override;
-    Result<std::optional<std::string>> readCommitted(std::string_view key) override;
-
-private:
-    Entries m_entries;
-    int m_writes = 0;
-    int m_commits = 0;
-    bool m_unavailable = false;
-};
-
-/// The persisted store: SQLite in WAL mode, table entries(key TEXT PRIMARY KEY, value TEXT NOT
-/// NULL). Each commit is one transaction, so a killed process loses nothing that a returned
-/// save stored and never leaves half of an operation's writes; a second running copy cannot
-/// corrupt the file. A lock held by another copy delays a save by at most `BUSY_TIMEOUT_MS`
-/// before the text is kept pending.
-class SqliteKeyValueStore final : public KeyValueStore {
-public:
-    static constexpr int BUSY_TIMEOUT_MS = 50;
-
-    /// Opens (and creates) the database now, or says why it cannot.
-    [[nodiscard]] static Result<std::unique_ptr<SqliteKeyValueStore>> open(const std::filesystem::path& file);
-    /// Opens the database now if it can, and otherwise at each later save until it can (logging
-    /// one warning now and one info line when it opens), creating its folder as needed. Until
-    /// then reads find only what was written since, and writes stay pending.
-    [[nodiscard]] static std::unique_ptr<SqliteKeyValueStore> openWhenPossible(const std::filesystem::path& file);
-    ~SqliteKeyValueStore() override;
-
-    [[nodiscard]] bool isOpen() const;
-
-protected:
-    Result<void> commit(const Entries& entries) override;
-    Result<std::optional<std::string>> readCommitted(std::string_view key) override;
-
-private:
-    struct Connection;
-    SqliteKeyValueStore(std::filesystem::path file, bool createFolder);
-    Result<void> ensureOpen();
-
-    std::filesystem::path m_file;
-    bool m_createFolder;
-    std::unique_ptr<Connection> m_connection;  // null until the database is open
-};
-
-inline constexpr std::string_view STATE_DATABASE_FILE = "state.sqlite3";
 
 }  // namespace budtick::core

@@ -33,7 +33,7 @@ const char* levelName(Level level)
     return "info";
 }
 
-void write(Level level, std::string_view message)
+void write(Level level, Category category, std::string_view message)
 {
     Sink sink;
     {
@@ -41,7 +41,7 @@ void write(Level level, std::string_view message)
         sink = currentSink();
     }
     if (sink) {
-        sink(level, message);
+        sink(level, category.name, message);
         return;
     }
     std::string line = "budtick: ";
@@ -54,9 +54,9 @@ void write(Level level, std::string_view message)
 
 }  // namespace
 
-void info(std::string_view message) { write(Level::Info, message); }
-void warning(std::string_view message) { write(Level::Warning, message); }
-void error(std::string_view message) { write(Level::Error, message); }
+void info(Category category, std::string_view message) { write(Level::Info, category, message); }
+void warning(Category category, std::string_view message) { write(Level::Warning, category, message); }
+void error(Category category, std::string_view message) { write(Level::Error, category, message); }
 
 Sink setSink(Sink sink)
 {

@@ -24,23 +24,23 @@ std::optional<Json> StoredEnvelope::readState(std::string_view key, std::string_
     const std::string entry = "the stored " + toJsonString(key);
     Result<Json> parsed = readJsonText(text);
     if (!parsed) {
-        log::warning(entry + " is not valid JSON (" + parsed.error().message + "); starting from the initial values");
+        log::warning(log::CORE, entry + " is not valid JSON (" + parsed.error().message + "); starting from the initial values");
         return std::nullopt;
     }
     if (!parsed->is_object()) {
-        log::warning(entry + " is not a JSON object; starting from the initial values");
+        log::warning(log::CORE, entry + " is not a JSON object; starting from the initial values");
         return std::nullopt;
     }
     if (const auto version = parsed->find("version"); version != parsed->end() && version->is_number()) {
         if (version->get<double>() != STORED_STATE_VERSION) {
-            log::error("the stored state " + toJsonString(key) + " has version " + toJsonText(*version)
+            log::error(log::CORE, "the stored state " + toJsonString(key) + " has version " + toJsonText(*version)
                        + " and could not be migrated; starting from the initial values");
             return std::nullopt;
         }
     }
     const auto state = parsed->find("state");
     if (state == parsed->end() || !state->is_object()) {
-        log::warning(entry + " has no \"state\" object; starting from the initial values");
+        log::warning(log::CORE, entry + " has no \"state\" object; starting from the initial values");
         return std::nullopt;
     }
     return std::move(*state);
@@ -65,7 +65,7 @@ std::optional<Json> PersistedEntry::load() const
 void PersistedEntry::save(const Json& state) const
 {
     if (!m_store) {
-        log::warning("\"" + m_key + "\" changed but is not saved: the state store is not available");
+        log::warning(log::CORE, "\"" + m_key + "\" changed but is not saved: the state store is not available");
         return;
     }
     // A failed write is logged by the store; the program goes on with what it holds.
@@ -116,14 +116,14 @@ void loadField(std::string_view key, std::string_view member, const Json& value,
                const std::function<void(const Json&)>& apply)
 {
     if (const std::optional<UnreadablePlace> place = findUnreadable(value)) {
-        log::warning(memberName(key, member) + place->path + " " + describe(place->kind)
+        log::warning(log::CORE, memberName(key, member) + place->path + " " + describe(place->kind)
                      + "; keeping its initial value");
         return;
     }
     try {
         apply(value);
     } catch (const StoredTypeError& error) {
-        log::warning(memberName(key, member) + error.path + " is not " + error.expected
+        log::warning(log::CORE, memberName(key, member) + error.path + " is not " + error.expected
                      + "; keeping its initial value");
     }
 }
@@ -131,7 +131,7 @@ void loadField(std::string_view key, std::string_view member, const Json& value,
 void keepUnknownMember(std::string_view key, std::string_view member, const Json& value, Json& unknown)
 {
     if (const std::optional<UnreadablePlace> place = findUnreadable(value)) {
-        log::warning(memberName(key, member) + place->path + " " + describe(place->kind) + "; dropping it");
+        log::warning(log::CORE, memberName(key, member) + place->path + " " + describe(place->kind) + "; dropping it");
         return;
     }
     unknown[std::string(member)] = value;

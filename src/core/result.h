@@ -16,7 +16,7 @@ struct Error {
 ///
 ///     Result<int> parsed = parseCount(text);
 ///     if (!parsed)
-///         log::warning(parsed.error().message);
+///         log::warning(log::CORE, parsed.error().message);
 ///     else
 ///         use(*parsed);
 template <typename T> class [[nodiscard]] Result {

@@ -165,7 +165,7 @@ void SettingsStore::playSelectedAlarm()
     m_player->setVolume(volume / 100);
     m_player->rewind();
     if (const Result<void> played = m_player->play(); !played)
-        log::error("Couldn't play audio: " + played.error().message);
+        log::error(log::CORE, "Couldn't play audio: " + played.error().message);
 }
 
 }  // namespace budtick::core

@@ -11,6 +11,9 @@ namespace budtick::core {
 // A minimal change notification. Slots run synchronously in connection order. A slot may
 // disconnect itself or others, connect new slots (called from the next emission on), emit
 // again, or destroy the object that owns the signal; the slots after it are then skipped.
+// A disconnected slot is forgotten at once, or, when it goes during an emission, as the
+// outermost emission ends: connecting and disconnecting for as long as the program runs keeps
+// the list as short as the connections that are live.
 template <typename... Args> class Signal {
 public:
     using Slot = std::function<void(Args...)>;
@@ -23,6 +26,28 @@ private:
     struct State {
         std::vector<Entry> entries;
         bool alive = true;  // false once the signal is destroyed, even inside an emission
+        int emitting = 0;  // emissions running, nested ones included; entries keep their places
+        bool dropped = false;  // an entry was emptied during an emission and waits to be removed
+
+        void drop(std::size_t id)
+        {
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (it->id != id)
+                    continue;
+                if (emitting > 0) {
+                    it->slot = nullptr;
+                    dropped = true;
+                } else {
+                    entries.erase(it);
+                }
+                return;
+            }
+        }
+        void removeDropped()
+        {
+            std::erase_if(entries, [](const Entry& entry) { return !entry.slot; });
+            dropped = false;
+        }
     };
 
 public:
@@ -31,12 +56,8 @@ public:
         Connection() = default;
         void disconnect()
         {
-            if (auto state = m_state.lock()) {
-                for (auto& entry : state->entries) {
-                    if (entry.id == m_id)
-                        entry.slot = nullptr;
-                }
-            }
+            if (auto state = m_state.lock())
+                state->drop(m_id);
             m_state.reset();
         }
 
@@ -97,6 +118,7 @@ public:
         // The local reference keeps the list alive should a slot destroy this signal. Index-based:
         // slots connected during emission are not called this time.
         const std::shared_ptr<State> state = m_state;
+        const Emitting emitting(*state);
         const std::size_t count = state->entries.size();
         for (std::size_t i = 0; i < count && state->alive; ++i) {
             Slot slot = state->entries[i].slot;
@@ -105,7 +127,31 @@ public:
         }
     }
 
+    /// How many connections it holds: the live ones, and those dropped during an emission that
+    /// is still running.
+    [[nodiscard]] std::size_t connectionCount() const { return m_state->entries.size(); }
+
 private:
+    // Marks an emission; the outermost one removes what was dropped while it ran.
+    class Emitting {
+    public:
+        explicit Emitting(State& state)
+            : m_state(state)
+        {
+            ++m_state.emitting;
+        }
+        ~Emitting()
+        {
+            if (--m_state.emitting == 0 && m_state.dropped)
+                m_state.removeDropped();
+        }
+        Emitting(const Emitting&) = delete;
+        Emitting& operator=(const Emitting&) = delete;
+
+    private:
+        State& m_state;
+    };
+
     std::shared_ptr<State> m_state = std::make_shared<State>();
     std::size_t m_nextId = 0;
 };

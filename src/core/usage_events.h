@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,33 +18,6 @@ public:
 class NullUsageEvents final : public UsageEvents {
 public:
     void capture(const std::string&, const nlohmann::ordered_json&) override {}
-};
-
-// Keeps every event in order; for tests and diagnostics.
-class RecordingUsageEvents final : public UsageEvents {
-public:
-    struct Event {
-        std::string name;
-        nlohmann::ordered_json properties;
-    };
-
-    void capture(const std::string& name, const nlohmann::ordered_json& properties) override
-    {
-        m_events.push_back({name, properties});
-    }
-
-    [[nodiscard]] const std::vector<Event>& events() const { return m_events; }
-    [[nodiscard]] std::vector<std::string> names() const
-    {
-        std::vector<std::string> result;
-        for (const Event& event : m_events)
-            result.push_back(event.name);
-        return result;
-    }
-    void clear() { m_events.clear(); }
-
-private:
-    std::vector<Event> m_events;
 };
 
 }  // namespace budtick::core

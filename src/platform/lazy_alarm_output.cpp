@@ -14,26 +14,29 @@
 #include "platform/audio/alarm_module.h"
 
 namespace budtick::platform {
+
+constexpr core::log::Category LOG{"budtick.platform"};
 namespace fs = std::filesystem;
 
 namespace {
 
 // The module's lines, into the program's log.
-void logFromModule(int level, const char* text, std::size_t size)
+void logFromModule(int level, const char* category, std::size_t categorySize, const char* text, std::size_t size)
 {
+    const core::log::Category from{std::string_view(category, categorySize)};
     const std::string_view line(text, size);
     switch (static_cast<core::log::Level>(level)) {
     case core::log::Level::Info:
-        core::log::info(line);
+        core::log::info(from, line);
         return;
     case core::log::Level::Warning:
-        core::log::warning(line);
+        core::log::warning(from, line);
         return;
     case core::log::Level::Error:
-        core::log::error(line);
+        core::log::error(from, line);
         return;
     }
-    core::log::error(line);
+    core::log::error(from, line);
 }
 
 std::string dlError()

@@ -1,6 +1,9 @@
 #include "logging.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <QLoggingCategory>
@@ -11,20 +14,34 @@
 namespace budtick::platform {
 namespace {
 
-Q_LOGGING_CATEGORY(lcCore, "budtick.core")
-
-void forward(core::log::Level level, std::string_view message)
+// The Qt category of each name the plain C++ modules log under, made at its first line and kept
+// for the rest of the run (a category holds on to its name).
+const QLoggingCategory& categoryNamed(std::string_view name)
 {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<QLoggingCategory>, std::less<>> categories;
+    const std::lock_guard lock(mutex);
+    auto it = categories.find(name);
+    if (it == categories.end()) {
+        it = categories.emplace(std::string(name), nullptr).first;
+        it->second = std::make_unique<QLoggingCategory>(it->first.c_str());
+    }
+    return *it->second;
+}
+
+void forward(core::log::Level level, std::string_view category, std::string_view message)
+{
+    const QLoggingCategory& to = categoryNamed(category);
     const QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
     switch (level) {
     case core::log::Level::Info:
-        qCInfo(lcCore).noquote() << text;
+        qCInfo(to).noquote() << text;
         break;
     case core::log::Level::Warning:
-        qCWarning(lcCore).noquote() << text;
+        qCWarning(to).noquote() << text;
         break;
     case core::log::Level::Error:
-        qCCritical(lcCore).noquote() << text;
+        qCCritical(to).noquote() << text;
         break;
     }
 }

@@ -7,8 +7,9 @@ class QString;
 
 namespace budtick::platform {
 
-// One route for every log line: core's lines go to the Qt logging category "budtick.core",
-// and every line is written as "budtick: <level>: <message>". Filter rules
+// One route for every log line: the lines of the plain C++ modules go to the Qt logging
+// category they name ("budtick.core", "budtick.storage", …), and every line is written as
+// "budtick: <level>: <message>". Filter rules
 // (QT_LOGGING_RULES) apply to all of them alike. Call once, before anything logs.
 void routeLogging();
 

@@ -7,6 +7,8 @@
 
 namespace budtick::style {
 
+constexpr core::log::Category LOG{"budtick.style"};
+
 // clang-format off: one row per entry reads best as a table
 const std::array<ThemeDefinition, 6> THEMES = {{
     {"DEFAULT",
@@ -110,7 +112,7 @@ void ThemeProvider::commit()
         (void)m_storage->write(core::storage_key::ThemeKey, m_themeKey);
         (void)m_storage->write(core::storage_key::Mode, m_mode);
     } else {
-        core::log::warning("the theme changed but is not saved: the state store is not available");
+        core::log::warning(LOG, "the theme changed but is not saved: the state store is not available");
     }
     paletteChanged.notify(m_paletteName);
 }

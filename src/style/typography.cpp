@@ -7,6 +7,8 @@
 #include "core/log.h"
 
 namespace budtick::style {
+
+constexpr core::log::Category LOG{"budtick.style"};
 namespace {
 
 QString& baseFamily()
@@ -26,7 +28,7 @@ QString load(const QString& resource)
     const int id = QFontDatabase::addApplicationFont(resource);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
-        core::log::warning("cannot load the font " + resource.toStdString() + "; using the system's fonts");
+        core::log::warning(LOG, "cannot load the font " + resource.toStdString() + "; using the system's fonts");
         return {};
     }
     return families.first();

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "core/stores.h"
-#include "sync/mini_timer_window.h"
+#include "sync/mini_timer_control.h"
 
 namespace budtick::views {
 

@@ -55,7 +55,7 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     , m_router(router)
     , m_sideNav(new SideNav(router, this))
     , m_scroll(new QScrollArea(this))
-    , m_toasts(new ToastArea(this))
+    , m_toasts(new kit::ToastArea(this))
     , m_updates(new UpdateChecker(context.commands, context.windowLabel, this))
 {
     setObjectName("AppRoot");
@@ -76,7 +76,7 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBar(new ScrollBar(m_scroll));
+    m_scroll->setVerticalScrollBar(new kit::ScrollBar(m_scroll));
     m_scroll->setFocusPolicy(Qt::NoFocus);
     QObject::connect(&m_router, &Router::pathChanged, this, [this](const std::string& path) { showPage(path); });
     showPage(m_router.path());

@@ -8,12 +8,15 @@
 
 class QScrollArea;
 
+namespace budtick::kit {
+class ToastArea;
+}
+
 namespace budtick::views {
 
 class KeyboardShortcuts;
 class Router;
 class SideNav;
-class ToastArea;
 class UpdateChecker;
 
 // The main window's frame: the navigation rail and the page of the current route, with the
@@ -25,7 +28,7 @@ public:
     MainFrame(const ViewContext& context, Router& router, QWidget* parent = nullptr);
 
     [[nodiscard]] SideNav* sideNav() const { return m_sideNav; }
-    [[nodiscard]] ToastArea* toasts() const { return m_toasts; }
+    [[nodiscard]] kit::ToastArea* toasts() const { return m_toasts; }
     [[nodiscard]] QWidget* page() const { return m_page; }
     [[nodiscard]] UpdateChecker* updates() const { return m_updates; }
     [[nodiscard]] KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
@@ -45,7 +48,7 @@ private:
     SideNav* m_sideNav;
     QScrollArea* m_scroll;
     QWidget* m_page = nullptr;
-    ToastArea* m_toasts;
+    kit::ToastArea* m_toasts;
     UpdateChecker* m_updates;
     KeyboardShortcuts* m_shortcuts;
 };

@@ -329,9 +329,9 @@ void ProgressDots::showTooltip(std::optional<std::size_t> session)
         return;
     m_hovered = session;
     if (session) {
-        if (InstantTooltip* tooltip = InstantTooltip::of(this))
+        if (kit::InstantTooltip* tooltip = kit::InstantTooltip::of(this))
             tooltip->showFor(this, dotLabel(*session), dotRect(*session).toAlignedRect());
-    } else if (InstantTooltip* tooltip = InstantTooltip::find(this)) {
+    } else if (kit::InstantTooltip* tooltip = kit::InstantTooltip::find(this)) {
         tooltip->hideFor(this);
     }
 }

@@ -97,7 +97,7 @@ void NavItem::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(box, style::radius::Medium, style::radius::Medium);
     }
     const QColor iconColor = palette.color(m_active ? ColorRole::PrimaryForeground : ColorRole::MutedForeground);
-    const QPixmap icon = Icon(m_iconName).pixmap(18, iconColor, devicePixelRatioF());
+    const QPixmap icon = kit::Icon(m_iconName).pixmap(18, iconColor, devicePixelRatioF());
     painter.drawPixmap(QPointF(box.center().x() - 9, box.center().y() - 9), icon);
     painter.restore();
 

@@ -17,11 +17,11 @@ class Router;
 // One navigation item: a 32 px rounded square with its icon; filled with the accent colour
 // while its page is shown, growing a little under the pointer otherwise. The widget is a pixel
 // larger on every side than the square, for that growth.
-class NavItem final : public PaintedButton {
+class NavItem final : public kit::PaintedButton {
     Q_OBJECT
 
 public:
-    using base = PaintedButton;
+    using base = kit::PaintedButton;
     static constexpr int SIZE = 32;
     static constexpr int GROWTH_ROOM = 1;
     static constexpr int HOVER_MS = 300;

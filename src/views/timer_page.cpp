@@ -14,7 +14,7 @@
 #include "kit/switch.h"
 #include "progress_dots.h"
 #include "style/palette.h"
-#include "sync/mini_timer_window.h"
+#include "sync/mini_timer_control.h"
 
 namespace budtick::views {
 namespace {
@@ -33,12 +33,12 @@ template <typename Button> void setIconAndLabel(Button& button, const QString& i
 SoundBar::SoundBar(const ViewContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
-    , m_reset(new IconButton(QStringLiteral("stopwatch-reset"), QStringLiteral("Reset plan"),
-                             IconButton::Variant::Ghost, this))
-    , m_mute(new IconButton(QStringLiteral("volume"), QStringLiteral("Mute"), IconButton::Variant::Ghost, this))
-    , m_autoplay(new Switch(QStringLiteral("Auto-play next session"), this))
-    , m_miniTimer(new IconButton(QStringLiteral("picture-in-picture"), QStringLiteral("Mini timer"),
-                                 IconButton::Variant::Ghost, this))
+    , m_reset(new kit::IconButton(QStringLiteral("stopwatch-reset"), QStringLiteral("Reset plan"),
+                             kit::IconButton::Variant::Ghost, this))
+    , m_mute(new kit::IconButton(QStringLiteral("volume"), QStringLiteral("Mute"), kit::IconButton::Variant::Ghost, this))
+    , m_autoplay(new kit::Switch(QStringLiteral("Auto-play next session"), this))
+    , m_miniTimer(new kit::IconButton(QStringLiteral("picture-in-picture"), QStringLiteral("Mini timer"),
+                                 kit::IconButton::Variant::Ghost, this))
 {
     setObjectName("SoundBar");
     auto* row = new QHBoxLayout(this);
@@ -49,8 +49,8 @@ SoundBar::SoundBar(const ViewContext& context, QWidget* parent)
     row->addWidget(m_autoplay);
     row->addStretch(1);
     row->addWidget(m_miniTimer);
-    setInstantTooltip(m_autoplay, QStringLiteral("Auto-play next session"));
-    for (IconButton* button : {m_reset, m_mute, m_miniTimer})
+    kit::setInstantTooltip(m_autoplay, QStringLiteral("Auto-play next session"));
+    for (kit::IconButton* button : {m_reset, m_mute, m_miniTimer})
         button->setIconRole(style::ColorRole::MutedForeground, 0.6);
 
     core::Stores& stores = m_context.stores;
@@ -71,17 +71,17 @@ void SoundBar::refresh()
                     muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"));
     m_autoplay->setChecked(m_context.stores.settings.autoplay());
     const core::SettingsStore& settings = m_context.stores.settings;
-    setShortcutHint(m_mute, KeyboardShortcuts::hint(settings, KeyboardShortcuts::Action::Mute));
-    setShortcutHint(m_miniTimer, KeyboardShortcuts::hint(settings, KeyboardShortcuts::Action::MiniTimer));
+    kit::setShortcutHint(m_mute, KeyboardShortcuts::hint(settings, KeyboardShortcuts::Action::Mute));
+    kit::setShortcutHint(m_miniTimer, KeyboardShortcuts::hint(settings, KeyboardShortcuts::Action::MiniTimer));
 }
 
 TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
     : QWidget(parent)
     , m_stores(stores)
     , m_restart(
-          new IconButton(QStringLiteral("rotate-ccw"), QStringLiteral("Restart"), IconButton::Variant::Outline, this))
-    , m_playPause(new PrimaryButton(QStringLiteral("play"), QStringLiteral("Start"), this))
-    , m_skip(new IconButton(QStringLiteral("skip-forward"), QStringLiteral("Skip"), IconButton::Variant::Outline, this))
+          new kit::IconButton(QStringLiteral("rotate-ccw"), QStringLiteral("Restart"), kit::IconButton::Variant::Outline, this))
+    , m_playPause(new kit::PrimaryButton(QStringLiteral("play"), QStringLiteral("Start"), this))
+    , m_skip(new kit::IconButton(QStringLiteral("skip-forward"), QStringLiteral("Skip"), kit::IconButton::Variant::Outline, this))
 {
     setObjectName("TimerControls");
     auto* row = new QHBoxLayout(this);
@@ -92,8 +92,8 @@ TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
     row->addWidget(m_playPause, 0, Qt::AlignVCenter);
     row->addWidget(m_skip, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    setInstantTooltip(m_restart, QStringLiteral("Restart"));
-    setInstantTooltip(m_skip, QStringLiteral("Skip"));
+    kit::setInstantTooltip(m_restart, QStringLiteral("Restart"));
+    kit::setInstantTooltip(m_skip, QStringLiteral("Skip"));
 
     QObject::connect(m_restart, &QAbstractButton::clicked, this, [this] { m_stores.timer.resetTimer(); });
     QObject::connect(m_playPause, &QAbstractButton::clicked, this, [this] {
@@ -113,8 +113,8 @@ void TimerControls::refresh()
     setIconAndLabel(*m_playPause, running ? QStringLiteral("pause") : QStringLiteral("play"),
                     running ? QStringLiteral("Pause") : QStringLiteral("Start"));
     setVisible(m_stores.sessions.activeSessionIndex().has_value());
-    setShortcutHint(m_restart, KeyboardShortcuts::hint(m_stores.settings, KeyboardShortcuts::Action::Restart));
-    setShortcutHint(m_skip, KeyboardShortcuts::hint(m_stores.settings, KeyboardShortcuts::Action::Skip));
+    kit::setShortcutHint(m_restart, KeyboardShortcuts::hint(m_stores.settings, KeyboardShortcuts::Action::Restart));
+    kit::setShortcutHint(m_skip, KeyboardShortcuts::hint(m_stores.settings, KeyboardShortcuts::Action::Skip));
 }
 
 TimerPage::TimerPage(const ViewContext& context, QWidget* parent)

@@ -9,12 +9,15 @@ namespace budtick::face {
 class TimerDisplay;
 }
 
-namespace budtick::views {
-
+namespace budtick::kit {
 class IconButton;
 class PrimaryButton;
-class ProgressDots;
 class Switch;
+}
+
+namespace budtick::views {
+
+class ProgressDots;
 
 // The plan-reset, mute and auto-play controls above the face, and the mini-timer button at the
 // right end.
@@ -25,17 +28,17 @@ public:
     explicit SoundBar(const ViewContext& context, QWidget* parent = nullptr);
     void refresh();
 
-    [[nodiscard]] IconButton* resetButton() const { return m_reset; }
-    [[nodiscard]] IconButton* muteButton() const { return m_mute; }
-    [[nodiscard]] Switch* autoplaySwitch() const { return m_autoplay; }
-    [[nodiscard]] IconButton* miniTimerButton() const { return m_miniTimer; }
+    [[nodiscard]] kit::IconButton* resetButton() const { return m_reset; }
+    [[nodiscard]] kit::IconButton* muteButton() const { return m_mute; }
+    [[nodiscard]] kit::Switch* autoplaySwitch() const { return m_autoplay; }
+    [[nodiscard]] kit::IconButton* miniTimerButton() const { return m_miniTimer; }
 
 private:
     ViewContext m_context;
-    IconButton* m_reset;
-    IconButton* m_mute;
-    Switch* m_autoplay;
-    IconButton* m_miniTimer;
+    kit::IconButton* m_reset;
+    kit::IconButton* m_mute;
+    kit::Switch* m_autoplay;
+    kit::IconButton* m_miniTimer;
 };
 
 // Restart, play / pause and skip; shown while the plan has an active session.
@@ -46,15 +49,15 @@ public:
     explicit TimerControls(core::Stores& stores, QWidget* parent = nullptr);
     void refresh();
 
-    [[nodiscard]] IconButton* restartButton() const { return m_restart; }
-    [[nodiscard]] PrimaryButton* playPauseButton() const { return m_playPause; }
-    [[nodiscard]] IconButton* skipButton() const { return m_skip; }
+    [[nodiscard]] kit::IconButton* restartButton() const { return m_restart; }
+    [[nodiscard]] kit::PrimaryButton* playPauseButton() const { return m_playPause; }
+    [[nodiscard]] kit::IconButton* skipButton() const { return m_skip; }
 
 private:
     core::Stores& m_stores;
-    IconButton* m_restart;
-    PrimaryButton* m_playPause;
-    IconButton* m_skip;
+    kit::IconButton* m_restart;
+    kit::PrimaryButton* m_playPause;
+    kit::IconButton* m_skip;
 };
 
 // The home page: progress dots, the sound bar, the face and the controls. It holds no state of

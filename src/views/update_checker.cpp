@@ -6,6 +6,8 @@
 #include "kit/toast_area.h"
 
 namespace budtick::views {
+
+constexpr core::log::Category LOG{"budtick.views"};
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -73,7 +75,7 @@ void UpdateChecker::checkForUpdates()
         if (!self)
             return;
         if (!result.ok()) {
-            core::log::error(result.error().message);
+            core::log::error(LOG, result.error().message);
             self->setStatus(Status::Error);
             return;
         }
@@ -84,8 +86,8 @@ void UpdateChecker::checkForUpdates()
         self->m_updateInfo = result.value();
         if (self->m_toasts) {
             const std::optional<Json> record = self->m_updateInfo;
-            self->m_toasts->show(QStringLiteral("Update available"), ToastKind::Info, TOAST_LIFETIME_MS,
-                                 ToastAction{QStringLiteral("Update now"), [self, record] {
+            self->m_toasts->show(QStringLiteral("Update available"), kit::ToastKind::Info, TOAST_LIFETIME_MS,
+                                 kit::ToastAction{QStringLiteral("Update now"), [self, record] {
                                                  if (self)
                                                      self->downloadUpdate(record);
                                              }});
@@ -98,7 +100,7 @@ void UpdateChecker::downloadUpdate(const std::optional<Json>& record)
 {
     if (!record || !record->is_object())
         return;
-    core::log::info("found update " + textOf(*record, "version") + " from " + textOf(*record, "date") + " with notes "
+    core::log::info(LOG, "found update " + textOf(*record, "version") + " from " + textOf(*record, "date") + " with notes "
                     + textOf(*record, "body"));
     // Each download keeps its own counts.
     struct Counts {
@@ -112,7 +114,7 @@ void UpdateChecker::downloadUpdate(const std::optional<Json>& record)
         m_label, "updater:download-and-install", args,
         [self](const core::CommandResult& result) {
             if (!result.ok()) {
-                core::log::error("the update was not installed: " + result.error().message);
+                core::log::error(LOG, "the update was not installed: " + result.error().message);
                 return;
             }
             if (self)
@@ -127,14 +129,14 @@ void UpdateChecker::downloadUpdate(const std::optional<Json>& record)
                 const bool known =
                     data.is_object() && data.contains("contentLength") && !data["contentLength"].is_null();
                 counts->total = bytesOf(data, "contentLength");
-                core::log::info("started downloading " + (known ? std::to_string(counts->total) : std::string("null"))
+                core::log::info(LOG, "started downloading " + (known ? std::to_string(counts->total) : std::string("null"))
                                 + " bytes");
             } else if (event == "Progress") {
                 counts->downloaded += bytesOf(data, "chunkLength");
-                core::log::info("downloaded " + std::to_string(counts->downloaded) + " from "
+                core::log::info(LOG, "downloaded " + std::to_string(counts->downloaded) + " from "
                                 + std::to_string(counts->total));
             } else if (event == "Finished") {
-                core::log::info("download finished");
+                core::log::info(LOG, "download finished");
             }
         });
 }

@@ -8,9 +8,11 @@
 
 #include "core/commands.h"
 
-namespace budtick::views {
-
+namespace budtick::kit {
 class ToastArea;
+}
+
+namespace budtick::views {
 
 // The main window's side of updates: the running version, whether a newer one exists and the
 // record that describes it. It asks once per load of the views; a failed check is only logged.
@@ -24,7 +26,7 @@ public:
     UpdateChecker(core::Commands& commands, std::string windowLabel, QObject* parent = nullptr);
 
     // The toast area of the window, for the "Update available" toast.
-    void setToasts(ToastArea* toasts) { m_toasts = toasts; }
+    void setToasts(kit::ToastArea* toasts) { m_toasts = toasts; }
 
     // Asks the version and checks for an update; only the first call does anything.
     void start();
@@ -51,7 +53,7 @@ private:
 
     core::Commands& m_commands;
     std::string m_label;
-    ToastArea* m_toasts = nullptr;
+    kit::ToastArea* m_toasts = nullptr;
     bool m_started = false;
     QString m_version;
     Status m_status = Status::Idle;

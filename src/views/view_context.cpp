@@ -12,7 +12,7 @@ core::CommandResult ViewContext::invoke(std::string_view operation, const nlohma
 void ViewContext::toast(const QString& text, int lifetimeMs) const
 {
     if (toasts)
-        toasts->show(text, ToastKind::Plain, lifetimeMs);
+        toasts->show(text, kit::ToastKind::Plain, lifetimeMs);
 }
 
 }  // namespace budtick::views

@@ -17,9 +17,12 @@ namespace budtick::style {
 class ThemeProvider;
 }
 
+namespace budtick::kit {
+class ToastArea;
+}
+
 namespace budtick::views {
 
-class ToastArea;
 class UpdateChecker;
 
 // What the main window's views read and call: the stores, the theme, the plant player, the
@@ -32,7 +35,7 @@ struct ViewContext {
     core::Commands& commands;
     std::string windowLabel;
     core::UsageEvents& usageEvents;
-    ToastArea* toasts = nullptr;  // set by the frame that hosts the pages
+    kit::ToastArea* toasts = nullptr;  // set by the frame that hosts the pages
     std::function<void(const std::string& path)> navigate;  // a new history entry; set by the frame
     UpdateChecker* updates = nullptr;  // the main window's update checker; set by the frame
 

@@ -1,6 +1,7 @@
 #include "app/app_services.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ TEST(app_services_test, the_audio_module_is_loaded_by_the_first_alarm_that_plays
         previousData ? std::optional<std::string>(previousData) : std::nullopt;
     ::setenv("XDG_DATA_HOME", data.path().toUtf8().constData(), 1);
     std::vector<std::string> errors;
-    const core::log::Sink previousSink = core::log::setSink([&errors](core::log::Level level, std::string_view line) {
+    const core::log::Sink previousSink = core::log::setSink([&errors](core::log::Level level, std::string_view /*category*/, std::string_view line) {
         if (level == core::log::Level::Error)
             errors.emplace_back(line);
     });
@@ -57,6 +58,27 @@ TEST(app_services_test, the_audio_module_is_loaded_by_the_first_alarm_that_plays
     }
 
     core::log::setSink(previousSink);
+    if (restoreData)
+        ::setenv("XDG_DATA_HOME", restoreData->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(app_services_test, opening_the_state_store_makes_the_data_folder_and_the_database)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const char* previousData = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> restoreData =
+        previousData ? std::optional<std::string>(previousData) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", (data.path() + QStringLiteral("/data")).toUtf8().constData(), 1);
+    {
+        const auto store = openStateStore("com.budtick");
+        ASSERT_NE(store, nullptr);
+        EXPECT_TRUE(store->write("k", "v"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data.path().toStdString()) / "data" / "com.budtick"
+                                        / "state.sqlite3"));
     if (restoreData)
         ::setenv("XDG_DATA_HOME", restoreData->c_str(), 1);
     else

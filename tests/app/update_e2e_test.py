@@ -19,7 +19,7 @@ from settings_e2e_test import Budtick
 
 FOLDER = os.environ["BUDTICK_UPDATE_E2E_DIR"]
 PORT = os.environ["BUDTICK_UPDATE_E2E_PORT"]
-SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "updater", "release_server.py")
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "updater", "release_server.py")
 MANIFEST_PATH = "/api/releases/latest/linux/x86_64/0.3.2"
 
 

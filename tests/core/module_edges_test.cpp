@@ -1,88 +1,276 @@
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+// The layering of the tree, checked against the one table that describes it: the module table of
+// docs/ARCHITECTURE.md. Each top-level folder of src/ is a module, built as the target
+// budtick_<module>, its code in the namespace budtick::<module>; it may include, link and name
+// only the modules its row lists, and use only the Qt modules and system libraries named there.
+
 namespace {
 
-// The core module stays plain C++: no Qt header anywhere under src/core.
-TEST(core_layering_test, core_includes_no_qt_header)
+namespace fs = std::filesystem;
+
+const fs::path SOURCE = BUDTICK_SOURCE_DIR;
+
+struct Module {
+    std::set<std::string> qt;      // Qt modules it may include ("QtCore", "QtWidgets", …)
+    std::set<std::string> system;  // system facilities it may use (see FACILITIES)
+    std::set<std::string> uses;    // modules it may use
+};
+
+// The words of a table cell: `a`, `b` → {a, b}; "—" → {}.
+std::set<std::string> words(const std::string& cell)
 {
-    const std::filesystem::path core = std::filesystem::path(BUDTICK_SOURCE_DIR) / "src" / "core";
-    int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(core)) {
-        if (!entry.is_regular_file())
-            continue;
-        ++files;
-        std::ifstream in(entry.path());
-        std::string line;
-        for (int number = 1; std::getline(in, line); ++number) {
-            const auto include = line.find("#include");
-            if (include == std::string::npos)
-                continue;
-            const auto open = line.find_first_of("<\"", include);
-            const std::string target = open == std::string::npos ? "" : line.substr(open + 1, 2);
-            const bool qt = target.size() == 2
-                && ((target[0] == 'Q' && std::isalpha(static_cast<unsigned char>(target[1]))) || target == "qt"
-                    || target == "Qt");
-            EXPECT_FALSE(qt) << entry.path() << ":" << number << ": " << line;
-        }
+    std::set<std::string> result;
+    static const std::regex word("[A-Za-z_][A-Za-z0-9_]*");
+    for (auto it = std::sregex_iterator(cell.begin(), cell.end(), word); it != std::sregex_iterator(); ++it)
+        result.insert(it->str());
+    return result;
+}
+
+// The rows after the marker line, up to the first line that is not part of the table.
+std::map<std::string, Module> readTable()
+{
+    std::ifstream in(SOURCE / "docs" / "ARCHITECTURE.md");
+    std::string line;
+    while (std::getline(in, line) && line.find("<!-- module table") == std::string::npos) {
     }
-    EXPECT_GT(files, 0);
+    std::map<std::string, Module> modules;
+    int row = 0;
+    while (std::getline(in, line) && line.rfind('|', 0) == 0) {
+        if (++row <= 2)
+            continue;  // the header and its rule
+        std::vector<std::string> cells;
+        std::stringstream split(line.substr(1));
+        for (std::string cell; std::getline(split, cell, '|');)
+            cells.push_back(cell);
+        if (cells.size() < 5) {
+            ADD_FAILURE() << "a module row needs module | what it holds | Qt | system | may use: " << line;
+            continue;
+        }
+        const std::set<std::string> name = words(cells[0]);
+        if (name.size() != 1) {
+            ADD_FAILURE() << "one module name per row: " << line;
+            continue;
+        }
+        modules[*name.begin()] = Module{words(cells[2]), words(cells[3]), words(cells[4])};
+    }
+    return modules;
 }
 
-// The module an include or a source file belongs to, from its path below src/: the widget kit
-// counts apart from the views that use it.
-std::string moduleOf(const std::string& path)
+// What each system facility of the table looks like in a source file.
+const std::map<std::string, std::regex>& facilities()
 {
-    if (path.rfind("views/kit/", 0) == 0)
-        return "kit";
-    return path.substr(0, path.find('/'));
-}
-
-// Dependence points one way only: app → views → sync → face and kit → style → core, and
-// platform → core. The mini window lives in sync and uses the face and the kit; the timer page
-// opens it.
-TEST(core_layering_test, modules_include_only_the_modules_below_them)
-{
-    const std::map<std::string, std::set<std::string>> allowed = {
-        {"core", {}},
-        {"platform", {"core"}},
-        {"style", {"core"}},
-        {"face", {"core", "style"}},
-        {"kit", {"core", "style"}},
-        {"sync", {"core", "style", "face", "kit"}},
-        {"views", {"core", "style", "face", "kit", "sync"}},
-        {"app", {"core", "platform", "style", "face", "kit", "sync", "views"}},
+    static const std::map<std::string, std::regex> patterns = {
+        {"sqlite", std::regex(R"(#include\s*<sqlite3\.h>|\bsqlite3_)")},
+        {"curl", std::regex(R"(#include\s*<curl/|\bcurl_)")},
+        {"threads", std::regex(R"(std::j?thread\b|#include\s*<thread>|\bpthread_create\b)")},
+        {"processes", std::regex(R"(\bposix_spawn|\bfork\s*\(|\bexecv)")},
+        {"sockets", std::regex(R"(#include\s*<(sys/socket|netinet/[a-z]+|arpa/inet)\.h>)")},
+        {"sodium", std::regex(R"(#include\s*<sodium\.h>)")},
+        {"zip", std::regex(R"(#include\s*<zip\.h>)")},
+        {"mpg123", std::regex(R"(#include\s*<mpg123\.h>)")},
+        {"rlottie", std::regex(R"(#include\s*<rlottie\.h>)")},
+        {"dlopen", std::regex(R"(\bdlopen\s*\()")},
     };
-    const std::filesystem::path src = std::filesystem::path(BUDTICK_SOURCE_DIR) / "src";
-    int includes = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string from = moduleOf(std::filesystem::relative(entry.path(), src).generic_string());
-        const auto rules = allowed.find(from);
-        ASSERT_NE(rules, allowed.end()) << "a module the layering does not know: " << entry.path();
-        std::ifstream in(entry.path());
-        std::string line;
-        for (int number = 1; std::getline(in, line); ++number) {
-            if (line.rfind("#include \"", 0) != 0)
-                continue;
-            const std::string target = line.substr(10, line.find('"', 10) - 10);
-            const std::string to = moduleOf(target);
-            // Paths that start with no module name are the module's own (relative) headers.
-            if (to == from || !allowed.contains(to) || target.find('/') == std::string::npos)
-                continue;
-            ++includes;
-            EXPECT_TRUE(rules->second.contains(to))
-                << entry.path() << ":" << number << ": " << from << " includes " << to << ": " << line;
+    return patterns;
+}
+
+// The Qt module a header belongs to (the folder of Qt's include tree that holds it), or "" when it
+// is no Qt header. Without Qt on the machine, every Q… header counts as QtCore.
+std::string qtModuleOf(const std::string& header)
+{
+    if (header.rfind("Qt", 0) == 0 && header.find('/') != std::string::npos)
+        return header.substr(0, header.find('/'));  // <QtWidgets/QtWidgets>
+    if (header.size() < 2 || header[0] != 'Q' || !std::isalpha(static_cast<unsigned char>(header[1]))
+        || header.find('.') != std::string::npos)
+        return "";
+    static std::map<std::string, std::string> known;
+    if (const auto it = known.find(header); it != known.end())
+        return it->second;
+    std::string module = "QtCore";
+    const fs::path root = BUDTICK_QT_INCLUDE_DIR;
+    if (!root.empty()) {
+        for (const auto& folder : fs::directory_iterator(root)) {
+            if (folder.is_directory() && fs::exists(folder.path() / header))
+                module = folder.path().filename().string();
         }
     }
-    EXPECT_GT(includes, 0);
+    return known[header] = module;
+}
+
+struct SourceFile {
+    fs::path path;
+    std::string module;
+    std::string text;
+};
+
+std::vector<SourceFile> sources()
+{
+    std::vector<SourceFile> files;
+    for (const auto& entry : fs::recursive_directory_iterator(SOURCE / "src")) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp" && extension != ".in"))
+            continue;
+        const std::string relative = fs::relative(entry.path(), SOURCE / "src").generic_string();
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        files.push_back({entry.path(), relative.substr(0, relative.find('/')), text.str()});
+    }
+    return files;
+}
+
+class module_edges_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_modules = new std::map<std::string, Module>(readTable()); }
+    static void TearDownTestSuite() { delete s_modules; }
+
+    static const Module* find(const std::string& name)
+    {
+        const auto it = s_modules->find(name);
+        return it == s_modules->end() ? nullptr : &it->second;
+    }
+
+    static std::map<std::string, Module>* s_modules;
+};
+
+std::map<std::string, Module>* module_edges_test::s_modules = nullptr;
+
+TEST_F(module_edges_test, every_folder_of_src_is_a_module_of_the_table_and_every_module_a_folder)
+{
+    ASSERT_FALSE(s_modules->empty()) << "no module table in docs/ARCHITECTURE.md";
+    std::set<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(SOURCE / "src")) {
+        if (entry.is_directory())
+            folders.insert(entry.path().filename().string());
+    }
+    std::set<std::string> listed;
+    for (const auto& [name, module] : *s_modules) {
+        listed.insert(name);
+        for (const std::string& used : module.uses)
+            EXPECT_TRUE(s_modules->contains(used)) << name << " may use " << used << ", which is no module";
+        for (const std::string& facility : module.system)
+            EXPECT_TRUE(facilities().contains(facility)) << name << ": no such system facility: " << facility;
+    }
+    EXPECT_EQ(folders, listed);
+}
+
+// Including a header of another module is an edge; so is linking its target.
+TEST_F(module_edges_test, modules_include_and_link_only_the_modules_they_may_use)
+{
+    static const std::regex include(R"re(^\s*#\s*include\s*"([a-z_]+)/)re");
+    int edges = 0;
+    for (const SourceFile& file : sources()) {
+        const Module* from = find(file.module);
+        ASSERT_NE(from, nullptr) << file.path;
+        std::istringstream lines(file.text);
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number) {
+            std::smatch match;
+            if (!std::regex_search(line, match, include) || match[1] == file.module || !find(match[1]))
+                continue;
+            ++edges;
+            EXPECT_TRUE(from->uses.contains(match[1]))
+                << file.path << ":" << number << ": " << file.module << " includes " << match[1];
+        }
+    }
+    EXPECT_GT(edges, 0);
+
+    static const std::regex target(R"(\bbudtick_([a-z_]+)\b)");
+    static const std::regex definition(R"(add_library\(\s*(budtick_[a-z_]+))");
+    for (const auto& [name, module] : *s_modules) {
+        std::ifstream in(SOURCE / "src" / name / "CMakeLists.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string cmake = text.str();
+        EXPECT_NE(cmake.find("add_library(budtick_" + name + " "), std::string::npos)
+            << "src/" << name << " builds no target budtick_" << name;
+        // The module's own helper targets (an object library of resources, say) are its own.
+        std::set<std::string> own;
+        for (auto it = std::sregex_iterator(cmake.begin(), cmake.end(), definition); it != std::sregex_iterator(); ++it)
+            own.insert((*it)[1]);
+        for (auto it = std::sregex_iterator(cmake.begin(), cmake.end(), target); it != std::sregex_iterator(); ++it) {
+            const std::string linked = (*it)[1];
+            if (linked == name || linked == "config" || own.contains("budtick_" + linked))
+                continue;
+            if (find(linked)) {
+                EXPECT_TRUE(module.uses.contains(linked)) << "src/" << name << "/CMakeLists.txt links budtick_" << linked;
+            }
+        }
+    }
+}
+
+TEST_F(module_edges_test, code_lives_in_its_modules_namespace_and_names_only_the_modules_it_may_use)
+{
+    static const std::regex opened(R"(^\s*namespace\s+budtick::([a-z_]+))");
+    for (const SourceFile& file : sources()) {
+        const Module* module = find(file.module);
+        ASSERT_NE(module, nullptr) << file.path;
+        bool anyOpened = false;
+        bool ownOpened = false;
+        std::istringstream lines(file.text);
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number) {
+            std::smatch match;
+            if (!std::regex_search(line, match, opened))
+                continue;
+            anyOpened = true;
+            const std::string name = match[1];
+            if (name == file.module) {
+                ownOpened = true;
+                continue;
+            }
+            // Forward declarations of what the module uses; nothing of its own elsewhere.
+            EXPECT_TRUE(module->uses.contains(name) || name == "testing")
+                << file.path << ":" << number << ": " << file.module << " opens budtick::" << name;
+        }
+        if (anyOpened) {
+            EXPECT_TRUE(ownOpened) << file.path << " defines nothing in budtick::" << file.module;
+        }
+    }
+}
+
+TEST_F(module_edges_test, modules_use_only_their_qt_modules_and_system_libraries)
+{
+    static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
+    int qtIncludes = 0;
+    for (const SourceFile& file : sources()) {
+        const Module* module = find(file.module);
+        ASSERT_NE(module, nullptr) << file.path;
+        std::istringstream lines(file.text);
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number) {
+            std::smatch match;
+            if (std::regex_search(line, match, angled)) {
+                const std::string qt = qtModuleOf(match[1]);
+                if (!qt.empty()) {
+                    ++qtIncludes;
+                    EXPECT_TRUE(module->qt.contains(qt))
+                        << file.path << ":" << number << ": " << file.module << " includes a header of " << qt;
+                }
+            }
+            if (line.find("//") != std::string::npos && line.find("//") < line.find_first_not_of(" \t") + 1)
+                continue;  // a comment line
+            for (const auto& [facility, pattern] : facilities()) {
+                if (std::regex_search(line, pattern)) {
+                    EXPECT_TRUE(module->system.contains(facility))
+                        << file.path << ":" << number << ": " << file.module << " uses " << facility << ": " << line;
+                }
+            }
+        }
+    }
+    EXPECT_GT(qtIncludes, 0);
 }
 
 }  // namespace

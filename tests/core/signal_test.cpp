@@ -66,8 +66,40 @@ TEST(signal_test, a_connection_outliving_its_signal_disconnects_harmlessly)
         Signal<> signal;
         connection = signal.connect([] {});
     }
-    connection.disconnect();  // must not touch the destroyed signal
+    // Nothing to look at afterwards: touching the destroyed signal would be a use after free,
+    // which the sanitizer build of the tests reports.
+    connection.disconnect();
     SUCCEED();
+}
+
+// Pages connect when they are built and disconnect when they go, for as long as the program
+// runs: the connections they leave must not pile up for every later emission to walk.
+TEST(signal_test, connecting_and_disconnecting_any_number_of_times_keeps_only_the_live_connections)
+{
+    Signal<int> signal;
+    int total = 0;
+    const Signal<int>::ScopedConnection kept = signal.connect([&](int value) { total += value; });
+    for (int cycle = 0; cycle < 100'000; ++cycle) {
+        const Signal<int>::ScopedConnection page = signal.connect([&](int value) { total += value; });
+        signal.notify(1);
+    }
+    EXPECT_EQ(signal.connectionCount(), 1U);
+    EXPECT_EQ(total, 200'000);
+
+    // Dropped while an emission runs: the entries keep their places until it ends, nested
+    // emissions included, and are gone afterwards.
+    std::vector<Signal<int>::Connection> pages;
+    for (int page = 0; page < 1'000; ++page)
+        pages.push_back(signal.connect([](int) {}));
+    Signal<int>::ScopedConnection dropper = signal.connect([&](int depth) {
+        if (depth == 0)
+            signal.notify(1);
+        for (auto& page : pages)
+            page.disconnect();
+        EXPECT_GE(signal.connectionCount(), 1'002U);
+    });
+    signal.notify(0);
+    EXPECT_EQ(signal.connectionCount(), 2U);
 }
 
 TEST(signal_test, the_owner_of_the_signal_may_go_inside_a_slot)

@@ -226,8 +226,8 @@ TEST(timer_store_test, a_plan_step_is_saved_in_one_commit_so_a_kill_never_splits
         s.timer.startTimer();
         f.tickAfterMs(1000);
 
-        std::vector<MemoryKeyValueStore::Entries> saved{f.storage.entries()};
-        f.storage.onCommit = [&saved](const MemoryKeyValueStore::Entries& entries) { saved.push_back(entries); };
+        std::vector<KeyValueStore::Entries> saved{f.storage.entries()};
+        f.storage.onCommit = [&saved](const KeyValueStore::Entries& entries) { saved.push_back(entries); };
         step.run(f);
         f.storage.onCommit = nullptr;
         EXPECT_LE(saved.size(), 3u) << "the step itself is one commit";

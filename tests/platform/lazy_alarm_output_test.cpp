@@ -151,7 +151,7 @@ TEST(lazy_alarm_output_test, a_module_that_was_missing_is_not_looked_for_again)
     ::setenv("PULSE_CLIENTCONFIG", config.fileName().toUtf8().constData(), 1);
 
     std::vector<std::string> lines;
-    core::log::setSink([&lines](core::log::Level level, std::string_view line) {
+    core::log::setSink([&lines](core::log::Level level, std::string_view /*category*/, std::string_view line) {
         if (level == core::log::Level::Error)
             lines.emplace_back(line);
     });

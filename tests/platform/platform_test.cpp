@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/key_value_store.h"
 #include "platform/data_folder.h"
 #include "platform/qt_clock.h"
 
@@ -53,11 +52,6 @@ TEST(data_folder_test, follows_xdg_data_home_and_falls_back_to_the_home_folder)
     {
         const ScopedEnv xdg("XDG_DATA_HOME", (base / "data").string());
         EXPECT_EQ(dataFolder("com.budtick"), base / "data" / "com.budtick");
-        // Opening the store creates the folder and the database inside it.
-        const auto store = openStateStore("com.budtick");
-        ASSERT_NE(store, nullptr);
-        EXPECT_TRUE(store->write("k", "v"));
-        EXPECT_TRUE(std::filesystem::exists(base / "data" / "com.budtick" / "state.sqlite3"));
     }
     {
         const ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);

@@ -8,6 +8,8 @@
 #include "core/key_value_store.h"
 #include "core/usage_events.h"
 #include "style/palette.h"
+#include "support/memory_key_value_store.h"
+#include "support/recording_usage_events.h"
 
 namespace budtick::style {
 namespace {
@@ -81,8 +83,8 @@ TEST(theme_test, theme_values_and_palettes_agree)
 
 TEST(theme_test, provider_reads_once_and_writes_both_keys_from_the_first_display_on)
 {
-    core::MemoryKeyValueStore storage;
-    core::RecordingUsageEvents events;
+    testing::MemoryKeyValueStore storage;
+    testing::RecordingUsageEvents events;
     ThemeProvider fresh(&storage, events);
     std::vector<std::string> published;
     fresh.paletteChanged.connect([&](const std::string& name) { published.push_back(name); });
@@ -97,7 +99,7 @@ TEST(theme_test, provider_reads_once_and_writes_both_keys_from_the_first_display
     EXPECT_EQ(published, (std::vector<std::string>{"default", "sakura", "sakura-dark", "sakura-dark"}));
     EXPECT_EQ(events.names(), (std::vector<std::string>{"theme-changed", "theme-changed"}));
 
-    core::MemoryKeyValueStore odd;
+    testing::MemoryKeyValueStore odd;
     (void)odd.write("themeKey", "sakura");
     (void)odd.write("mode", "dark");
     ThemeProvider stored(&odd, events);

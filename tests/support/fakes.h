@@ -123,9 +123,10 @@ private:
 class LogCapture {
 public:
     LogCapture()
-        : m_previous(core::log::setSink([this](core::log::Level level, std::string_view message) {
-            lines.push_back({level, std::string(message)});
-        }))
+        : m_previous(
+              core::log::setSink([this](core::log::Level level, std::string_view category, std::string_view message) {
+                  lines.push_back({level, std::string(message), std::string(category)});
+              }))
     {
     }
     ~LogCapture() { core::log::setSink(std::move(m_previous)); }
@@ -135,6 +136,7 @@ public:
     struct Line {
         core::log::Level level;
         std::string text;
+        std::string category;
     };
     std::vector<Line> lines;
 

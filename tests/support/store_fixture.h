@@ -2,11 +2,12 @@
 
 #include <memory>
 
-#include "core/key_value_store.h"
 #include "core/model.h"
 #include "core/stores.h"
 #include "core/usage_events.h"
 #include "support/fakes.h"
+#include "support/memory_key_value_store.h"
+#include "support/recording_usage_events.h"
 
 namespace budtick::testing {
 
@@ -19,8 +20,8 @@ inline core::PlantAnimationsMap testPlants()
 
 // The three stores over an in-memory key/value store, with fake time and sound.
 struct StoreFixture {
-    core::MemoryKeyValueStore storage;
-    core::RecordingUsageEvents events;
+    MemoryKeyValueStore storage;
+    RecordingUsageEvents events;
     FakeClock clock;
     FakeTickSource ticks;
     FakeAlarmOutput alarms;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "bus_commands.h"
+#include "support/bus_commands.h"
 #include "core/json_text.h"
 #include "style/theme.h"
 #include "support/store_fixture.h"

@@ -11,7 +11,7 @@
 #include "kit/focus_ring.h"
 #include "kit/icon_button.h"
 #include "kit/instant_tooltip.h"
-#include "kit/kit_test_support.h"
+#include "support/widget_testing.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
 #include "style/palette.h"
@@ -48,7 +48,7 @@ TEST(main_frame_test, a_page_may_navigate_away_from_inside_its_own_click_handler
     FrameFixture f;
     QPointer<TimerPage> page = qobject_cast<TimerPage*>(f.frame->page());
     ASSERT_TRUE(page);
-    PrimaryButton* play = page->controls()->playPauseButton();
+    kit::PrimaryButton* play = page->controls()->playPauseButton();
     QObject::connect(play, &QAbstractButton::clicked, play, [&f] { f.router.navigate("/settings"); });
 
     play->click();  // the page is replaced while its button is still inside click()
@@ -122,14 +122,14 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
     FrameFixture f;
     auto* page = qobject_cast<TimerPage*>(f.frame->page());
     ASSERT_NE(page, nullptr);
-    const std::vector<PaintedButton*> controls{f.frame->sideNav()->items()[0],  // active: filled with --primary
+    const std::vector<kit::PaintedButton*> controls{f.frame->sideNav()->items()[0],  // active: filled with --primary
                                                f.frame->sideNav()->items()[1],    page->soundBar()->resetButton(),
                                                page->soundBar()->muteButton(),    page->soundBar()->autoplaySwitch(),
                                                page->controls()->restartButton(), page->controls()->playPauseButton(),
                                                page->controls()->skipButton()};
     for (const style::Palette& palette : style::palettes()) {
         style::applyPalette(f.frame.get(), palette.name());
-        for (PaintedButton* control : controls) {
+        for (kit::PaintedButton* control : controls) {
             SCOPED_TRACE(palette.name() + " " + control->accessibleName().toStdString());
             f.frame->setFocus(Qt::OtherFocusReason);
             QCoreApplication::processEvents();
@@ -140,10 +140,10 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
             const QImage with = f.grab();
 
             // The middle of the ring's band, on each side of the control.
-            const FocusRing* ring = control->focusRing();
+            const kit::FocusRing* ring = control->focusRing();
             ASSERT_NE(ring, nullptr);
             const QRect box = ring->geometry().translated(ring->parentWidget()->mapTo(f.frame.get(), QPoint(0, 0)));
-            const int band = FocusRing::WIDTH / 2;
+            const int band = kit::FocusRing::WIDTH / 2;
             const QPoint sides[] = {{box.center().x(), box.top() + band},
                                     {box.center().x(), box.bottom() - band},
                                     {box.left() + band, box.center().y()},
@@ -154,7 +154,7 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
             }
             if (ring->isGapped()) {
                 // Between the ring and the fill the background shows through.
-                const QPoint gap(box.center().x(), box.top() + FocusRing::WIDTH + FocusRing::GAP / 2);
+                const QPoint gap(box.center().x(), box.top() + kit::FocusRing::WIDTH + kit::FocusRing::GAP / 2);
                 EXPECT_LE(difference(with.pixelColor(gap), without.pixelColor(gap)), 3);
             }
         }
@@ -205,7 +205,7 @@ TEST(main_frame_test, keyboard_shortcuts_act_as_their_controls_while_they_are_on
     core::Stores& stores = f.stores;
     auto* page = qobject_cast<TimerPage*>(f.frame->page());
     ASSERT_NE(page, nullptr);
-    IconButton* restart = page->controls()->restartButton();
+    kit::IconButton* restart = page->controls()->restartButton();
     EXPECT_EQ(shortcutHint(restart), "R");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(restart);
     ASSERT_TRUE(accessible && accessible->actionInterface());

@@ -14,7 +14,7 @@
 #include "core/stores.h"
 #include "kit/dialog.h"
 #include "kit/icon_button.h"
-#include "kit/kit_test_support.h"
+#include "support/widget_testing.h"
 #include "kit/text_button.h"
 #include "kit/toast_area.h"
 #include "presets/preset_actions.h"
@@ -76,10 +76,10 @@ core::Preset customPreset(std::string id, std::string label, std::string descrip
 // The settings page's window as the views see it: 700 x 700 with its toasts.
 struct PresetsFixture : testing::ViewFixture {
     QWidget window;
-    ToastArea* toasts;
+    kit::ToastArea* toasts;
 
     explicit PresetsFixture(int width = 700)
-        : toasts(new ToastArea(&window))
+        : toasts(new kit::ToastArea(&window))
     {
         window.resize(width, 700);
         EXPECT_TRUE(testing::showActive(window));
@@ -91,7 +91,7 @@ struct PresetsFixture : testing::ViewFixture {
     [[nodiscard]] QStringList toastTexts() const
     {
         QStringList texts;
-        for (const Toast* toast : toasts->toasts())
+        for (const kit::Toast* toast : toasts->toasts())
             texts << toast->text();
         return texts;
     }
@@ -108,7 +108,7 @@ struct PresetsFixture : testing::ViewFixture {
         EXPECT_TRUE(waitUntil([dialog] { return !dialog->isAnimating(); }));
         return dialog;
     }
-    bool closed(const QPointer<Dialog>& dialog)
+    bool closed(const QPointer<kit::Dialog>& dialog)
     {
         return waitUntil([&dialog] { return dialog.isNull(); });
     }
@@ -119,7 +119,7 @@ struct PresetsFixture : testing::ViewFixture {
 TEST(presets_test, delete_confirmation_starts_on_cancel_ignores_outside_clicks_and_closes_on_escape)
 {
     PresetsFixture f;
-    auto* opener = new TextButton("Open", TextButton::Variant::Outline, &f.window);
+    auto* opener = new kit::TextButton("Open", kit::TextButton::Variant::Outline, &f.window);
     opener->move(20, 20);
     opener->show();
     opener->setFocus(Qt::TabFocusReason);
@@ -127,7 +127,7 @@ TEST(presets_test, delete_confirmation_starts_on_cancel_ignores_outside_clicks_a
     QObject::connect(opener, &QAbstractButton::clicked, opener, [&openerClicks] { ++openerClicks; });
 
     auto* confirm = new DeletePresetDialog(&f.window);
-    QPointer<Dialog> dialog = confirm;
+    QPointer<kit::Dialog> dialog = confirm;
     int confirmed = 0;
     QObject::connect(confirm, &DeletePresetDialog::confirmed, confirm, [&confirmed] { ++confirmed; });
     confirm->open();
@@ -154,7 +154,7 @@ TEST(presets_test, delete_confirmation_starts_on_cancel_ignores_outside_clicks_a
 TEST(presets_test, tab_and_shift_tab_stay_inside_the_dialog)
 {
     PresetsFixture f;
-    auto* beneath = new TextButton("Beneath", TextButton::Variant::Outline, &f.window);
+    auto* beneath = new kit::TextButton("Beneath", kit::TextButton::Variant::Outline, &f.window);
     beneath->show();
     auto* dialog = new EditPresetDialog(f.viewContext(), customPreset("a", "Mine"), &f.window);
     dialog->open();
@@ -186,17 +186,17 @@ TEST(presets_test, buttons_stack_last_on_top_in_a_narrow_window_and_stand_in_a_r
         const QRect proceed = dialog->continueButton()->geometry();
         const QRect panel = dialog->panelRect();
         if (width < 640) {
-            EXPECT_EQ(panel.width(), width - 2 * Dialog::WINDOW_MARGIN);
+            EXPECT_EQ(panel.width(), width - 2 * kit::Dialog::WINDOW_MARGIN);
             EXPECT_LT(proceed.bottom(), cancel.top()) << "Continue stands above Cancel";
             EXPECT_EQ(cancel.width(), proceed.width());
-            EXPECT_EQ(cancel.width(), panel.width() - 2 * Dialog::PADDING);
+            EXPECT_EQ(cancel.width(), panel.width() - 2 * kit::Dialog::PADDING);
             EXPECT_EQ(dialog->titleLabel()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         } else {
-            EXPECT_EQ(panel.width(), Dialog::MAX_PANEL_WIDTH);
+            EXPECT_EQ(panel.width(), kit::Dialog::MAX_PANEL_WIDTH);
             EXPECT_EQ(cancel.top(), proceed.top());
             EXPECT_LT(cancel.right(), proceed.left());
             const QPoint proceedEnd = dialog->continueButton()->mapTo(dialog->panel(), QPoint(proceed.width(), 0));
-            EXPECT_EQ(proceedEnd.x(), panel.width() - Dialog::PADDING) << "the row is aligned right";
+            EXPECT_EQ(proceedEnd.x(), panel.width() - kit::Dialog::PADDING) << "the row is aligned right";
             EXPECT_EQ(dialog->titleLabel()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         }
         EXPECT_EQ(panel.center().x(), f.window.rect().center().x());
@@ -214,14 +214,14 @@ TEST(presets_test, a_dialog_follows_its_window_across_the_narrow_width)
     QApplication::processEvents();
     EXPECT_EQ(dialog->geometry(), f.window.rect());
     EXPECT_FALSE(dialog->isWideLayout());
-    EXPECT_EQ(dialog->panelRect().width(), 500 - 2 * Dialog::WINDOW_MARGIN);
+    EXPECT_EQ(dialog->panelRect().width(), 500 - 2 * kit::Dialog::WINDOW_MARGIN);
 }
 
 TEST(presets_test, dialogs_are_announced_by_title_and_description)
 {
     PresetsFixture f;
     struct Case {
-        Dialog* dialog;
+        kit::Dialog* dialog;
         QAccessible::Role role;
     };
     const std::vector<Case> cases = {
@@ -485,7 +485,7 @@ TEST(presets_test, saving_an_edit_stores_the_name_as_typed_or_untitled_and_the_d
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         ActionsFixture f;
-        QPointer<Dialog> dialog = f.openEdit();
+        QPointer<kit::Dialog> dialog = f.openEdit();
         auto* edit = static_cast<EditPresetDialog*>(dialog.data());
         EXPECT_EQ(edit->nameField()->text(), "Morning");
         EXPECT_EQ(edit->descriptionField()->text(), "Early focus");
@@ -511,7 +511,7 @@ TEST(presets_test, closing_the_edit_dialog_any_other_way_saves_nothing_and_it_re
     };
     for (std::size_t i = 0; i < closers.size(); ++i) {
         SCOPED_TRACE(i);
-        QPointer<Dialog> dialog = f.openEdit();
+        QPointer<kit::Dialog> dialog = f.openEdit();
         auto* edit = static_cast<EditPresetDialog*>(dialog.data());
         EXPECT_EQ(edit->nameField()->text(), "Morning");
         EXPECT_EQ(edit->descriptionField()->text(), "Early focus");
@@ -531,7 +531,7 @@ TEST(presets_test, continue_in_the_delete_confirmation_closes_it_and_tells_the_e
     int confirmed = 0;
     QObject::connect(f.actions, &PresetActions::deleteConfirmed, f.actions, [&confirmed] { ++confirmed; });
     click(f.actions->deleteButton());
-    QPointer<Dialog> dialog = f.actions->deleteDialog();
+    QPointer<kit::Dialog> dialog = f.actions->deleteDialog();
     ASSERT_FALSE(dialog.isNull());
     f.settled(dialog.data());
     auto* confirm = static_cast<DeletePresetDialog*>(dialog.data());
@@ -611,7 +611,7 @@ TEST(presets_test, three_presets_disable_creation_until_one_is_deleted_from_the_
     SaveAsFixture f;
     for (const char* id : {"a", "b", "c"})
         f.sessions().createCustomPreset(customPreset(id, id));
-    auto* beneath = new TextButton("Save as Preset", TextButton::Variant::Secondary, &f.window);
+    auto* beneath = new kit::TextButton("Save as Preset", kit::TextButton::Variant::Secondary, &f.window);
     beneath->show();
     beneath->setFocus(Qt::MouseFocusReason);
     SaveAsPresetDialog* dialog = f.open();
@@ -635,7 +635,7 @@ TEST(presets_test, save_writes_the_sessions_as_templates_into_the_ticked_presets
     SaveAsFixture f;
     for (const char* id : {"a", "b", "c"})
         f.sessions().createCustomPreset(customPreset(id, id, "", {{5, "break"}}));
-    QPointer<Dialog> dialog = f.open();
+    QPointer<kit::Dialog> dialog = f.open();
     auto* save = static_cast<SaveAsPresetDialog*>(dialog.data());
     EXPECT_FALSE(save->saveButton()->isEnabled());
 
@@ -665,7 +665,7 @@ TEST(presets_test, saving_into_presets_that_are_all_gone_still_confirms)
 {
     SaveAsFixture f;
     f.sessions().createCustomPreset(customPreset("a", "a"));
-    QPointer<Dialog> dialog = f.open();
+    QPointer<kit::Dialog> dialog = f.open();
     auto* save = static_cast<SaveAsPresetDialog*>(dialog.data());
     click(f.visibleTicks(save)[0]);
     click(f.bins(save)[0]);
@@ -680,7 +680,7 @@ TEST(presets_test, closing_the_save_dialog_otherwise_forgets_the_name_and_ticks)
 {
     SaveAsFixture f;
     f.sessions().createCustomPreset(customPreset("a", "a"));
-    QPointer<Dialog> first = f.open();
+    QPointer<kit::Dialog> first = f.open();
     auto* save = static_cast<SaveAsPresetDialog*>(first.data());
     save->nameField()->setText("half-typed");
     click(f.visibleTicks(save)[0]);

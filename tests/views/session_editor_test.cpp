@@ -13,7 +13,7 @@
 #include "core/json_text.h"
 #include "core/stores.h"
 #include "kit/icon_button.h"
-#include "kit/kit_test_support.h"
+#include "support/widget_testing.h"
 #include "kit/text_button.h"
 #include "view_fixture.h"
 #include "views/editor/duration_field.h"
@@ -113,7 +113,7 @@ TEST(session_editor_test, the_edit_toggle_switches_lists_and_labels_and_applies_
 {
     EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");
     const core::SessionList live = f.stores.sessions.sessions();
-    TextButton* toggle = f.editor->editToggle();
+    kit::TextButton* toggle = f.editor->editToggle();
     EXPECT_EQ(toggle->text(), "Edit Sessions");
     EXPECT_EQ(toggle->iconName(), "pen-square");
     EXPECT_TRUE(f.editor->sessionList()->isVisible());
@@ -292,7 +292,7 @@ TEST(session_editor_test, a_drag_from_the_handle_swaps_past_the_middle_and_the_c
     EXPECT_EQ(first.pos(), slot0);
 
     // Down: the swap waits until the dragged card's bottom edge passes the middle of the next.
-    IconButton* handle = first.dragHandle();
+    kit::IconButton* handle = first.dragHandle();
     const QPoint grip = handle->mapToGlobal(handle->rect().center());
     // The largest offset at which the dragged card's bottom has not yet passed that middle.
     const int passMiddle = (2 * pitch - h) / 2;
@@ -338,7 +338,7 @@ TEST(session_editor_test, a_drag_held_at_the_bottom_of_a_scrolled_page_scrolls_a
     EditableSessionList& list = *editor->editableList();
     ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
 
-    IconButton* handle = list.cards().at(0)->dragHandle();
+    kit::IconButton* handle = list.cards().at(0)->dragHandle();
     const QPoint grip = handle->mapToGlobal(handle->rect().center());
     const QPoint nearBottom = area.viewport()->mapToGlobal(QPoint(grip.x(), area.viewport()->height() - 4));
     sendMouseAt(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);

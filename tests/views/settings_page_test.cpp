@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/collapsible_section.h"
-#include "kit/kit_test_support.h"
+#include "support/widget_testing.h"
 #include "kit/scroll_bar.h"
 #include "kit/slider.h"
 #include "kit/switch.h"
@@ -50,14 +50,14 @@ struct PageFixture : testing::ViewFixture {
     }
 
     // Opens (or closes) a section and waits for its slide to end.
-    QWidget* setOpen(CollapsibleSection* section, bool open)
+    QWidget* setOpen(kit::CollapsibleSection* section, bool open)
     {
         section->setOpen(open);
         EXPECT_TRUE(waitUntil([&] { return section->openness() == (open ? 1.0 : 0.0); }));
         EXPECT_TRUE(waitUntil([&] { return (section->content() != nullptr) == open; }));
         return section->content();
     }
-    template <typename Picker> Picker* open(CollapsibleSection* section)
+    template <typename Picker> Picker* open(kit::CollapsibleSection* section)
     {
         QWidget* content = setOpen(section, true);
         return content ? content->findChild<Picker*>() : nullptr;
@@ -82,7 +82,7 @@ TEST(settings_page_test, enters_with_both_sections_closed_and_no_banner_and_open
 {
     PageFixture f;
     EXPECT_FALSE(f.page->updateBanner()->isVisible());
-    for (CollapsibleSection* section : {f.page->themeSection(), f.page->soundSection(), f.page->desktopSection()}) {
+    for (kit::CollapsibleSection* section : {f.page->themeSection(), f.page->soundSection(), f.page->desktopSection()}) {
         EXPECT_FALSE(section->isOpen());
         EXPECT_EQ(section->content(), nullptr) << "closed content is not built";
     }
@@ -188,7 +188,7 @@ TEST(settings_page_test, choosing_the_current_theme_or_plant_records_it_again_bu
 
     const std::string alarmBefore = f.stores.settings.alarm().id;
     const nlohmann::ordered_json storedBefore = f.stores.settings.storedState();
-    TextButton* currentAlarm = nullptr;
+    kit::TextButton* currentAlarm = nullptr;
     for (std::size_t i = 0; i < core::ALARM_SOUNDS_MAP.size(); ++i) {
         if (core::ALARM_SOUNDS_MAP[i].id == alarmBefore)
             currentAlarm = alarms->buttons()[i];
@@ -201,7 +201,7 @@ TEST(settings_page_test, choosing_the_current_theme_or_plant_records_it_again_bu
     EXPECT_EQ(f.stores.settings.storedState(), storedBefore);
 
     // Another alarm is stored and takes the border; nothing plays.
-    TextButton* bell = alarms->buttons().front();
+    kit::TextButton* bell = alarms->buttons().front();
     bell->click();
     EXPECT_EQ(f.stores.settings.alarm().id, "bell");
     EXPECT_EQ(f.eventNames(), std::vector<std::string>{"alarm-changed"});
@@ -216,7 +216,7 @@ TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_th
     f.stores.settings.setVolume(30);
     auto* volume = f.open<VolumeSlider>(f.page->soundSection());
     ASSERT_NE(volume, nullptr);
-    Slider* slider = volume->slider();
+    kit::Slider* slider = volume->slider();
     EXPECT_EQ(slider->value(), 30);
     EXPECT_EQ(f.stores.settings.volume(), 30) << "opening stores nothing";
 
@@ -228,7 +228,7 @@ TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_th
     EXPECT_FALSE(f.stores.settings.muted());
 
     // Pointer: a press jumps to the spot and every step of the drag is stored.
-    const QPointF end(slider->width() - Slider::RING_WIDTH - 1, slider->height() / 2.0);
+    const QPointF end(slider->width() - kit::Slider::RING_WIDTH - 1, slider->height() / 2.0);
     const QPointF middle(slider->width() / 2.0, slider->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, middle, slider->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -269,7 +269,7 @@ TEST(settings_page_test, the_desktop_switches_flip_their_own_settings)
         return std::vector<bool>{settings.notifications(), settings.keyboardShortcuts(), settings.trayIcon(),
                                  settings.usageStatistics()};
     };
-    const std::vector<Switch*> switches{options->notificationsSwitch(), options->shortcutsSwitch(),
+    const std::vector<kit::Switch*> switches{options->notificationsSwitch(), options->shortcutsSwitch(),
                                         options->traySwitch(), options->usageStatisticsSwitch()};
     const char* names[] = {"Desktop notifications", "Keyboard shortcuts", "Show in the system tray",
                            "Send anonymous usage statistics"};
@@ -389,7 +389,7 @@ TEST(settings_page_test, in_the_main_window_the_page_scrolls_and_opening_a_secti
     // below it, and the page grows to scroll further.
     const int closedRange = bar->maximum();
     bar->setValue(10);
-    SectionHeader* header = page->themeSection()->header();
+    kit::SectionHeader* header = page->themeSection()->header();
     const QPoint before = header->mapTo(scroll->viewport(), QPoint());
     page->themeSection()->setOpen(true);
     ASSERT_TRUE(waitUntil([&] { return page->themeSection()->openness() == 1.0; }));
@@ -400,7 +400,7 @@ TEST(settings_page_test, in_the_main_window_the_page_scrolls_and_opening_a_secti
     EXPECT_EQ(page->height(), std::max(scroll->viewport()->height(), page->heightForWidth(page->width())));
 
     // The slim bar: its thumb drags all the way down, and a press above the thumb pages back up.
-    auto* slim = qobject_cast<ScrollBar*>(bar);
+    auto* slim = qobject_cast<kit::ScrollBar*>(bar);
     ASSERT_NE(slim, nullptr);
     const auto mouse = [slim](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, slim->mapToGlobal(at), button, buttons, Qt::NoModifier);

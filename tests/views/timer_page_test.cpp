@@ -326,7 +326,7 @@ TEST(timer_page_test, a_dots_tooltip_names_its_session_and_opens_above_it)
         QMouseEvent move(QEvent::MouseMove, centre, dots->mapTo(f.page.get(), centre), dots->mapToGlobal(centre),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(dots, &move);
-        InstantTooltip* tooltip = InstantTooltip::find(dots);
+        kit::InstantTooltip* tooltip = kit::InstantTooltip::find(dots);
         ASSERT_NE(tooltip, nullptr);
         ASSERT_TRUE(tooltip->isVisible());
         EXPECT_EQ(tooltip->text(), session == 0 ? "Focus" : "Break");
@@ -339,7 +339,7 @@ TEST(timer_page_test, a_dots_tooltip_names_its_session_and_opens_above_it)
     }
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(dots, &leave);
-    EXPECT_FALSE(InstantTooltip::find(dots)->isVisible());
+    EXPECT_FALSE(kit::InstantTooltip::find(dots)->isVisible());
 
     // Assistive technology sees the shown dots as a list of named items.
     QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(dots);

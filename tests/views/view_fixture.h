@@ -10,7 +10,7 @@
 #include "support/store_fixture.h"
 #include "views/view_context.h"
 
-namespace budtick::views::testing {
+namespace budtick::testing {
 
 // Everything a view is given, over in-memory stores: fake time, sound, plant player and platform
 // operations. An entry left by an earlier run can be written before the stores open.
@@ -29,9 +29,9 @@ struct ViewFixture {
     std::vector<std::string> navigations;  // the paths a page asked for, outside a frame
 
     // The context a page of the main window gets; `toasts` is filled in by a frame.
-    [[nodiscard]] ViewContext context(ToastArea* toasts = nullptr)
+    [[nodiscard]] views::ViewContext context(kit::ToastArea* toasts = nullptr)
     {
-        return ViewContext{stores,
+        return views::ViewContext{stores,
                            theme,
                            [log = playerLog](const core::AnimationDocument&) {
                                return std::make_unique<budtick::testing::FakePlayer>(144, 6, log);
@@ -52,4 +52,4 @@ private:
     }
 };
 
-}  // namespace budtick::views::testing
+}  // namespace budtick::testing

@@ -27,7 +27,7 @@ namespace budtick::face {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lottieLog, "budtick.lottie")
+Q_LOGGING_CATEGORY(lottieLog, "budtick.face.lottie")
 
 // A playing player wakes when its next hundredth of a frame is due, but not sooner than it
 // takes to move a quarter frame, with that wait kept between the display's refresh (16 ms) and

@@ -17,8 +17,8 @@ extern "C" budtick::core::AlarmOutput* budtick_create_alarm_output(int version, 
     using namespace budtick;
     if (version != platform::ALARM_MODULE_VERSION || !log)
         return nullptr;
-    core::log::setSink([log](core::log::Level level, std::string_view line) {
-        log(static_cast<int>(level), line.data(), line.size());
+    core::log::setSink([log](core::log::Level level, std::string_view category, std::string_view line) {
+        log(static_cast<int>(level), category.data(), category.size(), line.data(), line.size());
     });
     try {
         return new platform::QtAlarmOutput;

@@ -13,14 +13,15 @@
 namespace budtick::platform {
 
 // Raised whenever what crosses changes shape: core::AlarmOutput, core::AlarmPlayer, core::Result.
-inline constexpr int ALARM_MODULE_VERSION = 1;
+inline constexpr int ALARM_MODULE_VERSION = 2;
 
 // The module's one exported symbol, a budtick::platform::AlarmModuleFactory.
 inline constexpr const char* ALARM_MODULE_FACTORY = "budtick_create_alarm_output";
 
 // A line for the program's log; `level` is a core::log::Level. The module carries its own copy of
 // the logger, whose lines would otherwise bypass the program's (and the tests') sink.
-using AlarmModuleLog = void (*)(int level, const char* text, std::size_t size);
+using AlarmModuleLog = void (*)(int level, const char* category, std::size_t categorySize, const char* text,
+                               std::size_t size);
 
 // The module's output, owned by the caller; null when the module was built for another
 // ALARM_MODULE_VERSION or the output could not be made.

@@ -13,15 +13,17 @@
 #include "platform/audio/audio_worker.h"
 
 namespace budtick::platform {
+
+constexpr core::log::Category LOG{"budtick.platform.audio"};
 namespace {
 
-Q_LOGGING_CATEGORY(lcAudio, "budtick.audio")
+Q_LOGGING_CATEGORY(lcAudio, "budtick.platform.audio")
 
 // How long a player waits for its thread to finish when it goes; a thread still held up by the
 // sound server is left to end by itself.
 constexpr unsigned long ShutdownWaitMs = 2'000;
 
-void logFailure(const std::string& why) { core::log::error("Couldn't play audio: " + why); }
+void logFailure(const std::string& why) { core::log::error(LOG, "Couldn't play audio: " + why); }
 
 // The user-interface side of a player: it keeps the settings, decodes (through the cache) and
 // posts requests to its AudioWorker, and watches that each play gets going in time.

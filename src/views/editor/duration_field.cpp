@@ -16,7 +16,7 @@
 #include "core/json_text.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "views/kit/focus_ring.h"
+#include "kit/focus_ring.h"
 
 namespace budtick::views {
 namespace {
@@ -235,7 +235,7 @@ bool DurationField::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusOut:
             // The ring shows for any focus, as a text field's does.
             if (!m_ring)
-                m_ring = new FocusRing(this, RADIUS);
+                m_ring = new kit::FocusRing(this, RADIUS);
             m_ring->setActive(event->type() == QEvent::FocusIn);
             update();
             break;

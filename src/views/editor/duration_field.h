@@ -8,9 +8,11 @@
 class QLineEdit;
 class QTimer;
 
-namespace budtick::views {
-
+namespace budtick::kit {
 class FocusRing;
+}
+
+namespace budtick::views {
 
 // The minutes field of a session card: a number entry that may be blank. Typed values are taken
 // as they are (fractions, zero, below one); the spin arrows and the Up/Down keys step by whole
@@ -61,7 +63,7 @@ private:
     [[nodiscard]] int arrowAt(const QPointF& position) const;
 
     QLineEdit* m_edit;
-    QPointer<FocusRing> m_ring;
+    QPointer<kit::FocusRing> m_ring;
     QTimer* m_repeat;  // a held arrow keeps stepping
     int m_heldArrow = 0;
     int m_hoveredArrow = 0;

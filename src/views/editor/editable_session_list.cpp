@@ -18,8 +18,8 @@
 #include "session_card.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "views/kit/icon_button.h"
-#include "views/kit/text_button.h"
+#include "kit/icon_button.h"
+#include "kit/text_button.h"
 
 namespace budtick::views {
 
@@ -59,12 +59,12 @@ private:
 EditableSessionList::EditableSessionList(QWidget* parent)
     : base(parent)
     , m_stackArea(new QWidget(this))
-    , m_empty(new RoleLabel(QStringLiteral("Your session list is empty. Add a focus or break session to begin."), 14,
+    , m_empty(new kit::ThemedLabel(QStringLiteral("Your session list is empty. Add a focus or break session to begin."), 14,
                             QFont::Normal, style::ColorRole::MutedForeground, this))
-    , m_limit(new RoleLabel(QStringLiteral("Maximum 10 sessions allowed."), 14, QFont::Normal,
+    , m_limit(new kit::ThemedLabel(QStringLiteral("Maximum 10 sessions allowed."), 14, QFont::Normal,
                             style::ColorRole::MutedForeground, this))
-    , m_addFocus(new TextButton(QStringLiteral("Add Focus Session"), TextButton::Variant::Outline, this))
-    , m_addBreak(new TextButton(QStringLiteral("Add Break Session"), TextButton::Variant::Outline, this))
+    , m_addFocus(new kit::TextButton(QStringLiteral("Add Focus Session"), kit::TextButton::Variant::Outline, this))
+    , m_addBreak(new kit::TextButton(QStringLiteral("Add Break Session"), kit::TextButton::Variant::Outline, this))
     , m_liftShadow(new LiftShadow(this))
     , m_slide(new QVariantAnimation(this))
     , m_autoScroll(new QTimer(this))
@@ -92,7 +92,7 @@ EditableSessionList::EditableSessionList(QWidget* parent)
     m_limit->setWordWrap(true);
     m_limit->hide();
     adds->addWidget(m_limit);
-    for (TextButton* button : {m_addFocus, m_addBreak}) {
+    for (kit::TextButton* button : {m_addFocus, m_addBreak}) {
         button->setIcon(QStringLiteral("plus"));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         adds->addWidget(button);

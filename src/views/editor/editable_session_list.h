@@ -8,16 +8,19 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "kit/themed_label.h"
 #include "core/model.h"
 
 class QTimer;
 class QVariantAnimation;
 
+namespace budtick::kit {
+class TextButton;
+}
+
 namespace budtick::views {
 
-class RoleLabel;
 class SessionCard;
-class TextButton;
 
 // The staged plan for editing: a panel with the cards in edit form, reordered by dragging their
 // handles, the empty text, the limit line and the two add buttons. The cards are placed by hand
@@ -46,10 +49,10 @@ public:
 
     // In list order.
     [[nodiscard]] const std::vector<SessionCard*>& cards() const { return m_cards; }
-    [[nodiscard]] TextButton* addFocusButton() const { return m_addFocus; }
-    [[nodiscard]] TextButton* addBreakButton() const { return m_addBreak; }
-    [[nodiscard]] RoleLabel* emptyText() const { return m_empty; }
-    [[nodiscard]] RoleLabel* limitText() const { return m_limit; }
+    [[nodiscard]] kit::TextButton* addFocusButton() const { return m_addFocus; }
+    [[nodiscard]] kit::TextButton* addBreakButton() const { return m_addBreak; }
+    [[nodiscard]] kit::ThemedLabel* emptyText() const { return m_empty; }
+    [[nodiscard]] kit::ThemedLabel* limitText() const { return m_limit; }
     // True while no card is dragged or sliding.
     [[nodiscard]] bool isSettled() const;
 
@@ -82,10 +85,10 @@ private:
     [[nodiscard]] SessionCard* cardOfHandle(const QObject* handle) const;
 
     QWidget* m_stackArea;  // holds the room the cards take in the column
-    RoleLabel* m_empty;
-    RoleLabel* m_limit;
-    TextButton* m_addFocus;
-    TextButton* m_addBreak;
+    kit::ThemedLabel* m_empty;
+    kit::ThemedLabel* m_limit;
+    kit::TextButton* m_addFocus;
+    kit::TextButton* m_addBreak;
     std::vector<SessionCard*> m_cards;
     LiftShadow* m_liftShadow;
     QVariantAnimation* m_slide;

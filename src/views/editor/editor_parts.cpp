@@ -16,23 +16,6 @@ constexpr std::initializer_list<style::BoxShadow> LIFTED_SHADOW = {{10, 15, -3, 
 
 }  // namespace
 
-RoleLabel::RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, style::ColorRole role, QWidget* parent)
-    : base(text, parent)
-    , m_role(role)
-{
-    setFont(style::baseFont(pixelSize, weight));
-}
-
-void RoleLabel::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(style::paletteOf(this).color(m_role));
-    painter.setFont(font());
-    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-    painter.drawText(contentsRect(), flags, text());
-}
-
 IconGlyph::IconGlyph(const QString& iconName, int size, style::ColorRole role, QWidget* parent)
     : base(parent)
     , m_icon(iconName)

@@ -4,29 +4,11 @@
 #include <QRectF>
 
 #include "style/palette.h"
-#include "views/kit/icon.h"
+#include "kit/icon.h"
 
 class QPainter;
 
 namespace budtick::views {
-
-// Text in one colour role of the window's theme, drawn by us so that a theme change repaints it
-// in the new colours. It stays a QLabel for its sizing, word wrap and accessible text.
-class RoleLabel final : public QLabel {
-    Q_OBJECT
-
-public:
-    using base = QLabel;
-
-    RoleLabel(const QString& text, qreal pixelSize, QFont::Weight weight, style::ColorRole role,
-              QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    style::ColorRole m_role;
-};
 
 // A line icon in a colour role, for decoration only.
 class IconGlyph final : public QWidget {
@@ -42,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Icon m_icon;
+    kit::Icon m_icon;
     int m_size;
     style::ColorRole m_role;
 };

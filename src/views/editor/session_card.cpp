@@ -11,7 +11,7 @@
 #include "editor_parts.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "views/kit/icon_button.h"
+#include "kit/icon_button.h"
 
 namespace budtick::views {
 
@@ -59,7 +59,7 @@ SessionCard::SessionCard(Form form, QWidget* parent)
     : base(parent)
     , m_form(form)
     , m_badge(new Badge(this))
-    , m_type(new RoleLabel(QString(), 14, QFont::Medium, style::ColorRole::CardForeground, this))
+    , m_type(new kit::ThemedLabel(QString(), 14, QFont::Medium, style::ColorRole::CardForeground, this))
 {
     setObjectName(QStringLiteral("SessionCard"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -83,7 +83,7 @@ SessionCard::SessionCard(Form form, QWidget* parent)
             Q_EMIT durationEdited(QString::fromStdString(m_session.id), minutes);
         });
     } else {
-        m_minutes = new RoleLabel(QString(), 14, QFont::Normal, style::ColorRole::MutedForeground, this);
+        m_minutes = new kit::ThemedLabel(QString(), 14, QFont::Normal, style::ColorRole::MutedForeground, this);
         duration->addWidget(m_minutes, 0, Qt::AlignVCenter);
     }
     duration->addStretch(1);
@@ -91,13 +91,13 @@ SessionCard::SessionCard(Form form, QWidget* parent)
     row->addLayout(text, 1);
 
     if (form == Form::Edit) {
-        m_handle = new IconButton(QStringLiteral("grip-dots"), QString(), IconButton::Variant::Ghost, this);
+        m_handle = new kit::IconButton(QStringLiteral("grip-dots"), QString(), kit::IconButton::Variant::Ghost, this);
         m_handle->setFixedSize(CONTROL_SIZE, CONTROL_SIZE);
         m_handle->setIconRole(style::ColorRole::MutedForeground);
         m_handle->setCursor(Qt::OpenHandCursor);
         m_handle->installEventFilter(this);
         m_handle->setAccessibleDescription(QStringLiteral("Drag to reorder, or press Alt+Up or Alt+Down"));
-        m_delete = new IconButton(QStringLiteral("rubbish-bin"), QString(), IconButton::Variant::Ghost, this);
+        m_delete = new kit::IconButton(QStringLiteral("rubbish-bin"), QString(), kit::IconButton::Variant::Ghost, this);
         m_delete->setFixedSize(CONTROL_SIZE, CONTROL_SIZE);
         m_delete->setIconRole(style::ColorRole::Destructive);
         m_delete->setIconKeptOnHover(true);

@@ -4,13 +4,16 @@
 
 #include <QWidget>
 
+#include "kit/themed_label.h"
 #include "core/model.h"
+
+namespace budtick::kit {
+class IconButton;
+}
 
 namespace budtick::views {
 
 class DurationField;
-class IconButton;
-class RoleLabel;
 
 // One session of the plan as a card: its position in a numbered circle, its type and its
 // duration. Read-only it shows the minutes as text; in edit form a minutes field, a drag handle
@@ -43,8 +46,8 @@ public:
     [[nodiscard]] QString durationText() const;
     // Edit form only; nullptr read-only.
     [[nodiscard]] DurationField* durationField() const { return m_field; }
-    [[nodiscard]] IconButton* dragHandle() const { return m_handle; }
-    [[nodiscard]] IconButton* deleteButton() const { return m_delete; }
+    [[nodiscard]] kit::IconButton* dragHandle() const { return m_handle; }
+    [[nodiscard]] kit::IconButton* deleteButton() const { return m_delete; }
 
     // "25 min", "0.1 min": the shortest decimal form.
     [[nodiscard]] static QString minutesText(double minutes);
@@ -67,11 +70,11 @@ private:
     int m_position = 0;
     bool m_lifted = false;
     Badge* m_badge;
-    RoleLabel* m_type;
-    RoleLabel* m_minutes = nullptr;
+    kit::ThemedLabel* m_type;
+    kit::ThemedLabel* m_minutes = nullptr;
     DurationField* m_field = nullptr;
-    IconButton* m_handle = nullptr;
-    IconButton* m_delete = nullptr;
+    kit::IconButton* m_handle = nullptr;
+    kit::IconButton* m_delete = nullptr;
 };
 
 }  // namespace budtick::views

@@ -7,8 +7,8 @@
 #include "editable_session_list.h"
 #include "editor_parts.h"
 #include "session_list.h"
-#include "views/kit/text_button.h"
-#include "views/kit/window_width.h"
+#include "kit/text_button.h"
+#include "kit/window_width.h"
 #include "views/presets/preset_actions.h"
 #include "views/presets/preset_picker.h"
 #include "views/presets/save_as_preset_dialog.h"
@@ -20,13 +20,13 @@ SessionEditor::SessionEditor(const ViewContext& context, QWidget* parent)
     , m_context(context)
     , m_plan(core::StagedPlan::fromStore(context.stores.sessions))
     , m_picker(new PresetPicker(this))
-    , m_editToggle(new TextButton(QStringLiteral("Edit Sessions"), TextButton::Variant::Ghost, this))
+    , m_editToggle(new kit::TextButton(QStringLiteral("Edit Sessions"), kit::TextButton::Variant::Ghost, this))
     , m_actions(new PresetActions(m_context, this))
     , m_list(new SessionList(this))
     , m_editable(new EditableSessionList(this))
     , m_buttonRow(new QBoxLayout(QBoxLayout::LeftToRight))
-    , m_save(new TextButton(QStringLiteral("Save as Preset"), TextButton::Variant::Secondary, this))
-    , m_apply(new TextButton(QStringLiteral("Apply Sessions"), TextButton::Variant::Primary, this))
+    , m_save(new kit::TextButton(QStringLiteral("Save as Preset"), kit::TextButton::Variant::Secondary, this))
+    , m_apply(new kit::TextButton(QStringLiteral("Apply Sessions"), kit::TextButton::Variant::Primary, this))
 {
     setObjectName(QStringLiteral("SessionEditor"));
     auto* column = new QVBoxLayout(this);
@@ -48,7 +48,7 @@ SessionEditor::SessionEditor(const ViewContext& context, QWidget* parent)
 
     m_buttonRow->setSpacing(ROW_GAP);
     column->addLayout(m_buttonRow);
-    followWindowWidth(this, [this](int windowWidth) { arrangeButtons(windowWidth < NARROW_WINDOW_WIDTH); });
+    kit::followWindowWidth(this, [this](int windowWidth) { arrangeButtons(windowWidth < kit::NARROW_WINDOW_WIDTH); });
 
     connect(m_picker, &PresetPicker::presetChosen, this, [this](const QString& id) {
         change([&](core::StagedPlan& plan, const auto& presets) { plan.choosePreset(id.toStdString(), presets); });
@@ -129,7 +129,7 @@ void SessionEditor::arrangeButtons(bool narrow)
     m_buttonRow->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     if (!narrow)
         m_buttonRow->addStretch(1);
-    for (TextButton* button : {m_save, m_apply}) {
+    for (kit::TextButton* button : {m_save, m_apply}) {
         button->setSizePolicy(narrow ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_buttonRow->addWidget(button);
     }

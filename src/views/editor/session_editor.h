@@ -8,13 +8,16 @@
 
 class QBoxLayout;
 
+namespace budtick::kit {
+class TextButton;
+}
+
 namespace budtick::views {
 
 class EditableSessionList;
 class PresetActions;
 class PresetPicker;
 class SessionList;
-class TextButton;
 
 // The plan editor of the settings page: the preset picker and actions, the staged session list
 // (read-only or editable), "Save as Preset" and "Apply Sessions". Nothing reaches the stores
@@ -33,11 +36,11 @@ public:
     [[nodiscard]] const core::StagedPlan& plan() const { return m_plan; }
     [[nodiscard]] PresetPicker* presetPicker() const { return m_picker; }
     [[nodiscard]] PresetActions* presetActions() const { return m_actions; }
-    [[nodiscard]] TextButton* editToggle() const { return m_editToggle; }
+    [[nodiscard]] kit::TextButton* editToggle() const { return m_editToggle; }
     [[nodiscard]] SessionList* sessionList() const { return m_list; }
     [[nodiscard]] EditableSessionList* editableList() const { return m_editable; }
-    [[nodiscard]] TextButton* saveAsPresetButton() const { return m_save; }
-    [[nodiscard]] TextButton* applyButton() const { return m_apply; }
+    [[nodiscard]] kit::TextButton* saveAsPresetButton() const { return m_save; }
+    [[nodiscard]] kit::TextButton* applyButton() const { return m_apply; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,13 +56,13 @@ private:
     ViewContext m_context;
     core::StagedPlan m_plan;
     PresetPicker* m_picker;
-    TextButton* m_editToggle;
+    kit::TextButton* m_editToggle;
     PresetActions* m_actions;
     SessionList* m_list;
     EditableSessionList* m_editable;
     QBoxLayout* m_buttonRow;
-    TextButton* m_save;
-    TextButton* m_apply;
+    kit::TextButton* m_save;
+    kit::TextButton* m_apply;
     core::Signal<>::ScopedConnection m_storeConnection;  // ends with the editor
 };
 

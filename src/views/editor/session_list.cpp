@@ -7,7 +7,7 @@
 #include "editor_parts.h"
 #include "session_card.h"
 #include "style/typography.h"
-#include "views/kit/window_width.h"
+#include "kit/window_width.h"
 
 namespace budtick::views {
 
@@ -15,7 +15,7 @@ SessionList::SessionList(QWidget* parent)
     : base(parent)
     , m_grid(new QGridLayout)
     , m_empty(
-          new RoleLabel(QStringLiteral("Your session list is empty. Edit and add a focus or break session to begin."),
+          new kit::ThemedLabel(QStringLiteral("Your session list is empty. Edit and add a focus or break session to begin."),
                         14, QFont::Normal, style::ColorRole::MutedForeground, this))
 {
     setObjectName(QStringLiteral("SessionList"));
@@ -29,8 +29,8 @@ SessionList::SessionList(QWidget* parent)
     m_grid->setSpacing(GAP);
     column->addLayout(m_grid);
 
-    followWindowWidth(this, [this](int windowWidth) {
-        const int columns = windowWidth >= WIDE_WINDOW_WIDTH ? 2 : 1;
+    kit::followWindowWidth(this, [this](int windowWidth) {
+        const int columns = windowWidth >= kit::WIDE_WINDOW_WIDTH ? 2 : 1;
         if (columns == m_columns)
             return;
         m_columns = columns;

@@ -4,13 +4,13 @@
 
 #include <QWidget>
 
+#include "kit/themed_label.h"
 #include "core/model.h"
 
 class QGridLayout;
 
 namespace budtick::views {
 
-class RoleLabel;
 class SessionCard;
 
 // The staged plan, read-only: a grid of cards, one column, two from a wide window; or the empty
@@ -29,7 +29,7 @@ public:
     void setSessions(const std::vector<core::Session>& sessions);
     [[nodiscard]] const std::vector<SessionCard*>& cards() const { return m_cards; }
     [[nodiscard]] int columnCount() const { return m_columns; }
-    [[nodiscard]] RoleLabel* emptyText() const { return m_empty; }
+    [[nodiscard]] kit::ThemedLabel* emptyText() const { return m_empty; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,7 +38,7 @@ private:
     void placeCards();
 
     QGridLayout* m_grid;
-    RoleLabel* m_empty;
+    kit::ThemedLabel* m_empty;
     std::vector<SessionCard*> m_cards;
     int m_columns = 1;
 };

@@ -6,14 +6,14 @@
 #include "core/stores.h"
 #include "preset_buttons.h"
 #include "preset_dialogs.h"
-#include "views/kit/icon_button.h"
+#include "kit/icon_button.h"
 
 namespace budtick::views {
 
 PresetActions::PresetActions(const ViewContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
-    , m_edit(new IconButton(QStringLiteral("pencil-line"), tr("Edit preset"), IconButton::Variant::Outline))
+    , m_edit(new kit::IconButton(QStringLiteral("pencil-line"), tr("Edit preset"), kit::IconButton::Variant::Outline))
     , m_delete(new BinButton(tr("Delete preset"), BinButton::Look::Filled))
 {
     setObjectName("PresetActions");

@@ -6,12 +6,15 @@
 #include "core/model.h"
 #include "views/view_context.h"
 
+namespace budtick::kit {
+class IconButton;
+}
+
 namespace budtick::views {
 
 class BinButton;
 class DeletePresetDialog;
 class EditPresetDialog;
-class IconButton;
 
 // The edit and delete buttons of the selected custom preset, with their dialogs. Renaming is
 // stored here; deleting is confirmed here and then left to the editor (deleteConfirmed).
@@ -27,7 +30,7 @@ public:
     void setPreset(const core::Preset& preset);
     [[nodiscard]] const core::Preset& preset() const { return m_preset; }
 
-    [[nodiscard]] IconButton* editButton() const { return m_edit; }
+    [[nodiscard]] kit::IconButton* editButton() const { return m_edit; }
     [[nodiscard]] BinButton* deleteButton() const { return m_delete; }
     // The dialogs while they are open.
     [[nodiscard]] EditPresetDialog* editDialog() const;
@@ -43,7 +46,7 @@ private:
 
     ViewContext m_context;
     core::Preset m_preset;
-    IconButton* m_edit;
+    kit::IconButton* m_edit;
     BinButton* m_delete;
     QPointer<EditPresetDialog> m_editDialog;
     QPointer<DeletePresetDialog> m_deleteDialog;

@@ -5,7 +5,7 @@
 
 #include "style/palette.h"
 #include "style/typography.h"
-#include "views/kit/icon.h"
+#include "kit/icon.h"
 
 namespace budtick::views {
 
@@ -45,7 +45,7 @@ void BinButton::paintEvent(QPaintEvent* /*event*/)
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), outlineRadius(), outlineRadius());
     }
-    static const Icon bin(QStringLiteral("rubbish-bin"));
+    static const kit::Icon bin(QStringLiteral("rubbish-bin"));
     bin.paint(painter, QRectF((width() - ICON_SIZE) / 2.0, (height() - ICON_SIZE) / 2.0, ICON_SIZE, ICON_SIZE), ink);
 }
 
@@ -104,7 +104,7 @@ void RoundCheckBox::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette.color(ColorRole::Primary));
     painter.drawEllipse(circle);
-    static const Icon check(QStringLiteral("check"));
+    static const kit::Icon check(QStringLiteral("check"));
     check.paint(painter, QRectF((width() - CHECK_SIZE) / 2.0, (height() - CHECK_SIZE) / 2.0, CHECK_SIZE, CHECK_SIZE),
                 palette.color(ColorRole::PrimaryForeground));
     painter.restore();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/kit/painted_button.h"
+#include "kit/painted_button.h"
 
 class QVariantAnimation;
 
@@ -8,11 +8,11 @@ namespace budtick::views {
 
 // A 32 px rubbish-bin button. Filled: --destructive with a white bin, 80 % under the pointer.
 // Ghost: a bin in --foreground that turns white on --destructive at 80 % under the pointer.
-class BinButton final : public PaintedButton {
+class BinButton final : public kit::PaintedButton {
     Q_OBJECT
 
 public:
-    using base = PaintedButton;
+    using base = kit::PaintedButton;
 
     enum class Look { Filled = 0, Ghost = 1 };
 
@@ -36,11 +36,11 @@ private:
 
 // A round 20 px check box: a thin --muted-foreground ring, or --primary filled with a check mark while ticked.
 // It carries no text; its label names it for assistive technology.
-class RoundCheckBox final : public PaintedButton {
+class RoundCheckBox final : public kit::PaintedButton {
     Q_OBJECT
 
 public:
-    using base = PaintedButton;
+    using base = kit::PaintedButton;
 
     static constexpr int SIZE = 20;
     static constexpr int CHECK_SIZE = 14;

@@ -7,7 +7,8 @@
 #include "core/session_store.h"
 #include "core/stores.h"
 #include "text_field.h"
-#include "views/kit/text_button.h"
+#include "kit/text_button.h"
+#include "kit/themed_label.h"
 
 namespace budtick::views {
 namespace {
@@ -18,7 +19,7 @@ QVBoxLayout* labelled(const QString& label, QWidget* field)
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(EditPresetDialog::LABEL_GAP);
-    auto* text = new ThemedLabel(label, 14, QFont::Medium);
+    auto* text = new kit::ThemedLabel(label, 14, QFont::Medium);
     text->setBuddy(field);
     column->addWidget(text);
     column->addWidget(field);
@@ -37,15 +38,15 @@ bool hasNonBlank(const QString& text)
 }  // namespace
 
 DeletePresetDialog::DeletePresetDialog(QWidget* window)
-    : Dialog(window, tr("Are you absolutely sure?"), tr("This action cannot be undone."), Kind::Alert)
-    , m_cancel(new TextButton(tr("Cancel"), TextButton::Variant::Outline))
-    , m_continue(new TextButton(tr("Continue"), TextButton::Variant::Primary))
+    : kit::Dialog(window, tr("Are you absolutely sure?"), tr("This action cannot be undone."), Kind::Alert)
+    , m_cancel(new kit::TextButton(tr("Cancel"), kit::TextButton::Variant::Outline))
+    , m_continue(new kit::TextButton(tr("Continue"), kit::TextButton::Variant::Primary))
 {
     setObjectName(QStringLiteral("DeletePresetDialog"));
     addButton(m_cancel);
     addButton(m_continue);
     setInitialFocus(m_cancel);
-    connect(m_cancel, &QAbstractButton::clicked, this, &Dialog::dismiss);
+    connect(m_cancel, &QAbstractButton::clicked, this, &kit::Dialog::dismiss);
     connect(m_continue, &QAbstractButton::clicked, this, [this] {
         if (isClosing())
             return;
@@ -55,13 +56,13 @@ DeletePresetDialog::DeletePresetDialog(QWidget* window)
 }
 
 EditPresetDialog::EditPresetDialog(const ViewContext& context, const core::Preset& preset, QWidget* window)
-    : Dialog(window, tr("Edit Preset"), tr("Update the name and description of your custom preset."))
+    : kit::Dialog(window, tr("Edit Preset"), tr("Update the name and description of your custom preset."))
     , m_context(context)
     , m_presetId(preset.id)
     , m_name(new TextField(tr("Name of your preset")))
     , m_description(new TextArea(tr("Describe your setup (e.g. 25/5 cycles — balanced pace for steady work)")))
-    , m_cancel(new TextButton(tr("Cancel"), TextButton::Variant::Outline))
-    , m_save(new TextButton(tr("Save"), TextButton::Variant::Primary))
+    , m_cancel(new kit::TextButton(tr("Cancel"), kit::TextButton::Variant::Outline))
+    , m_save(new kit::TextButton(tr("Save"), kit::TextButton::Variant::Primary))
 {
     setObjectName(QStringLiteral("EditPresetDialog"));
     m_name->setText(QString::fromStdString(preset.label));
@@ -79,7 +80,7 @@ EditPresetDialog::EditPresetDialog(const ViewContext& context, const core::Prese
     addButton(m_cancel);
     addButton(m_save);
     setInitialFocus(m_name);
-    connect(m_cancel, &QAbstractButton::clicked, this, &Dialog::dismiss);
+    connect(m_cancel, &QAbstractButton::clicked, this, &kit::Dialog::dismiss);
     connect(m_save, &QAbstractButton::clicked, this, &EditPresetDialog::save);
 }
 

@@ -1,38 +1,41 @@
 #pragma once
 
 #include "core/model.h"
-#include "views/kit/dialog.h"
+#include "kit/dialog.h"
 #include "views/view_context.h"
+
+namespace budtick::kit {
+class TextButton;
+}
 
 namespace budtick::views {
 
 class TextArea;
-class TextButton;
 class TextField;
 
 // "Are you absolutely sure?": the confirmation before a custom preset is deleted. "Cancel" has
 // the focus; Escape and "Cancel" close it with nothing done, a click outside does not close it.
-class DeletePresetDialog final : public Dialog {
+class DeletePresetDialog final : public kit::Dialog {
     Q_OBJECT
 
 public:
     explicit DeletePresetDialog(QWidget* window);
 
-    [[nodiscard]] TextButton* cancelButton() const { return m_cancel; }
-    [[nodiscard]] TextButton* continueButton() const { return m_continue; }
+    [[nodiscard]] kit::TextButton* cancelButton() const { return m_cancel; }
+    [[nodiscard]] kit::TextButton* continueButton() const { return m_continue; }
 
 Q_SIGNALS:
     // "Continue" was pressed; the dialog is closing.
     void confirmed();
 
 private:
-    TextButton* m_cancel;
-    TextButton* m_continue;
+    kit::TextButton* m_cancel;
+    kit::TextButton* m_continue;
 };
 
 // "Edit Preset": renames a custom preset and changes its description. It starts from the
 // preset's values as they are when it opens.
-class EditPresetDialog final : public Dialog {
+class EditPresetDialog final : public kit::Dialog {
     Q_OBJECT
 
 public:
@@ -44,8 +47,8 @@ public:
 
     [[nodiscard]] TextField* nameField() const { return m_name; }
     [[nodiscard]] TextArea* descriptionField() const { return m_description; }
-    [[nodiscard]] TextButton* cancelButton() const { return m_cancel; }
-    [[nodiscard]] TextButton* saveButton() const { return m_save; }
+    [[nodiscard]] kit::TextButton* cancelButton() const { return m_cancel; }
+    [[nodiscard]] kit::TextButton* saveButton() const { return m_save; }
 
 private:
     void save();
@@ -54,8 +57,8 @@ private:
     std::string m_presetId;
     TextField* m_name;
     TextArea* m_description;
-    TextButton* m_cancel;
-    TextButton* m_save;
+    kit::TextButton* m_cancel;
+    kit::TextButton* m_save;
 };
 
 }  // namespace budtick::views

@@ -17,9 +17,9 @@
 
 #include "style/palette.h"
 #include "style/typography.h"
-#include "views/kit/focus_ring.h"
-#include "views/kit/icon.h"
-#include "views/kit/window_width.h"
+#include "kit/focus_ring.h"
+#include "kit/icon.h"
+#include "kit/window_width.h"
 
 namespace budtick::views {
 namespace {
@@ -85,7 +85,7 @@ public:
         painter->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetricsF(font).elidedText(label, Qt::ElideRight, textBox.width()));
         if (index.data(PresetPicker::SelectedRole).toBool()) {
-            static const Icon check(QStringLiteral("check"));
+            static const kit::Icon check(QStringLiteral("check"));
             check.paint(*painter,
                         QRectF(box.right() - ITEM_PADDING_X - CHECK_SIZE, box.center().y() - CHECK_SIZE / 2.0,
                                CHECK_SIZE, CHECK_SIZE),
@@ -306,8 +306,8 @@ PresetPicker::PresetPicker(QWidget* parent)
     // Installed after the list's container's own filter, so it is asked first.
     m_view->viewport()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, &PresetPicker::chooseRow);
-    followWindowWidth(this, [this](int windowWidth) {
-        setMaximumWidth(windowWidth >= NARROW_WINDOW_WIDTH ? MAX_WIDTH : QWIDGETSIZE_MAX);
+    kit::followWindowWidth(this, [this](int windowWidth) {
+        setMaximumWidth(windowWidth >= kit::NARROW_WINDOW_WIDTH ? MAX_WIDTH : QWIDGETSIZE_MAX);
     });
     setPresets({}, {});
 }
@@ -458,7 +458,7 @@ void PresetPicker::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font()).elidedText(shownText(), Qt::ElideRight, textBox.width()));
 
-    static const Icon chevron(QStringLiteral("chevron-down"));
+    static const kit::Icon chevron(QStringLiteral("chevron-down"));
     chevron.paint(
         painter,
         QRectF(width() - PADDING_X - CHEVRON_SIZE, (height() - CHEVRON_SIZE) / 2.0, CHEVRON_SIZE, CHEVRON_SIZE),
@@ -495,7 +495,7 @@ void PresetPicker::focusInEvent(QFocusEvent* event)
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
         if (!m_ring)
-            m_ring = new FocusRing(this, CONTROL_RADIUS);
+            m_ring = new kit::FocusRing(this, CONTROL_RADIUS);
         m_ring->setActive(true);
     }
     base::focusInEvent(event);

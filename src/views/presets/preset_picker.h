@@ -13,9 +13,12 @@
 class QAccessibleInterface;
 class QStandardItemModel;
 
+namespace budtick::kit {
+class FocusRing;
+}
+
 namespace budtick::views {
 
-class FocusRing;
 class PresetPicker;
 
 // The picker's open list. Assistive technology sees its entries as list items that can be
@@ -103,7 +106,7 @@ private:
     QStandardItemModel* m_model;
     PresetListView* m_view;
     std::string m_selected;
-    QPointer<FocusRing> m_ring;
+    QPointer<kit::FocusRing> m_ring;
     bool m_popupShown = false;
 };
 

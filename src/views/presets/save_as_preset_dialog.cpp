@@ -11,7 +11,8 @@
 #include "core/uuid.h"
 #include "preset_buttons.h"
 #include "text_field.h"
-#include "views/kit/text_button.h"
+#include "kit/text_button.h"
+#include "kit/themed_label.h"
 
 namespace budtick::views {
 namespace {
@@ -25,16 +26,16 @@ bool hasNonBlank(const QString& text)
 
 SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<core::Session> sessionsToSave,
                                        QWidget* window)
-    : Dialog(window, tr("Save as Preset"), tr("Save your current session as a preset to reuse later."))
+    : kit::Dialog(window, tr("Save as Preset"), tr("Save your current session as a preset to reuse later."))
     , m_context(context)
     , m_sessionsToSave(std::move(sessionsToSave))
     , m_name(new TextField(tr("Preset name...")))
-    , m_create(new TextButton(tr("New preset"), TextButton::Variant::Outline))
-    , m_maximum(new ThemedLabel(tr("Maximum number of custom presets reached (3). Remove one to create a new preset."),
+    , m_create(new kit::TextButton(tr("New preset"), kit::TextButton::Variant::Outline))
+    , m_maximum(new kit::ThemedLabel(tr("Maximum number of custom presets reached (3). Remove one to create a new preset."),
                                 12, QFont::Normal, style::ColorRole::MutedForeground))
     , m_list(new QWidget)
     , m_rows(new QVBoxLayout(m_list))
-    , m_save(new TextButton(tr("Save"), TextButton::Variant::Primary))
+    , m_save(new kit::TextButton(tr("Save"), kit::TextButton::Variant::Primary))
 {
     setObjectName(QStringLiteral("SaveAsPresetDialog"));
     m_name->setObjectName(QStringLiteral("presetName"));
@@ -62,7 +63,7 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     auto* listColumn = new QVBoxLayout;
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(8);
-    listColumn->addWidget(new ThemedLabel(tr("Your Presets"), 14, QFont::Normal, style::ColorRole::MutedForeground));
+    listColumn->addWidget(new kit::ThemedLabel(tr("Your Presets"), 14, QFont::Normal, style::ColorRole::MutedForeground));
     listColumn->addWidget(m_list);
     contentLayout()->addLayout(listColumn);
 
@@ -131,7 +132,7 @@ void SaveAsPresetDialog::rebuildList()
     }
 
     if (presets.empty()) {
-        auto* empty = new ThemedLabel(tr("You haven't created a preset yet."), 14, QFont::Normal,
+        auto* empty = new kit::ThemedLabel(tr("You haven't created a preset yet."), 14, QFont::Normal,
                                       style::ColorRole::MutedForeground);
         empty->setObjectName(QStringLiteral("noPresets"));
         empty->setAlignment(Qt::AlignCenter);
@@ -148,7 +149,7 @@ void SaveAsPresetDialog::rebuildList()
         layout->setSpacing(ROW_GAP);
         auto* tick = new RoundCheckBox(label);
         tick->setChecked(std::find(m_ticked.begin(), m_ticked.end(), preset.id) != m_ticked.end());
-        auto* text = new ThemedLabel(label, 14);
+        auto* text = new kit::ThemedLabel(label, 14);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);  // a long name wraps rather than widening the dialog
         auto* bin = new BinButton(tr("Delete %1").arg(label), BinButton::Look::Ghost);

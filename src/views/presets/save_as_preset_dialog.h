@@ -5,18 +5,21 @@
 
 #include "core/model.h"
 #include "core/signal.h"
-#include "views/kit/dialog.h"
+#include "kit/dialog.h"
 #include "views/view_context.h"
 
 class QVBoxLayout;
 
+namespace budtick::kit {
+class TextButton;
+}
+
 namespace budtick::views {
 
-class TextButton;
 class TextField;
 
 // "Save as Preset": creates custom presets and writes the given sessions into the ticked ones.
-class SaveAsPresetDialog final : public Dialog {
+class SaveAsPresetDialog final : public kit::Dialog {
     Q_OBJECT
 
 public:
@@ -26,9 +29,9 @@ public:
     SaveAsPresetDialog(const ViewContext& context, std::vector<core::Session> sessionsToSave, QWidget* window);
 
     [[nodiscard]] TextField* nameField() const { return m_name; }
-    [[nodiscard]] TextButton* newPresetButton() const { return m_create; }
+    [[nodiscard]] kit::TextButton* newPresetButton() const { return m_create; }
     [[nodiscard]] QLabel* maximumLine() const { return m_maximum; }
-    [[nodiscard]] TextButton* saveButton() const { return m_save; }
+    [[nodiscard]] kit::TextButton* saveButton() const { return m_save; }
     [[nodiscard]] QWidget* presetList() const { return m_list; }
     [[nodiscard]] const std::vector<std::string>& tickedIds() const { return m_ticked; }
 
@@ -42,11 +45,11 @@ private:
     std::vector<core::Session> m_sessionsToSave;
     std::vector<std::string> m_ticked;  // in the order they were ticked
     TextField* m_name;
-    TextButton* m_create;
+    kit::TextButton* m_create;
     QLabel* m_maximum;
     QWidget* m_list;
     QVBoxLayout* m_rows;
-    TextButton* m_save;
+    kit::TextButton* m_save;
     core::Signal<>::ScopedConnection m_storeChanged;
 };
 

@@ -10,7 +10,7 @@
 
 #include "style/palette.h"
 #include "style/typography.h"
-#include "views/kit/focus_ring.h"
+#include "kit/focus_ring.h"
 
 namespace budtick::views {
 namespace {
@@ -68,7 +68,7 @@ void TextField::paintEvent(QPaintEvent* event)
 void TextField::focusInEvent(QFocusEvent* event)
 {
     if (!m_ring)
-        m_ring = new FocusRing(this, FIELD_RADIUS);
+        m_ring = new kit::FocusRing(this, FIELD_RADIUS);
     m_ring->setActive(true);
     base::focusInEvent(event);
 }
@@ -142,7 +142,7 @@ bool TextArea::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool focused = event->type() == QEvent::FocusIn;
         if (focused && !m_ring)
-            m_ring = new FocusRing(this, FIELD_RADIUS);
+            m_ring = new kit::FocusRing(this, FIELD_RADIUS);
         if (m_ring)
             m_ring->setActive(focused);
         update();

@@ -6,9 +6,11 @@
 
 class QTextEdit;
 
-namespace budtick::views {
-
+namespace budtick::kit {
 class FocusRing;
+}
+
+namespace budtick::views {
 
 // A one-line text field: 36 px high, a 1 px --input edge with rounded corners, 14 px text and a
 // --muted-foreground placeholder; with focus the edge turns --ring inside a soft ring.
@@ -34,7 +36,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QPointer<FocusRing> m_ring;
+    QPointer<kit::FocusRing> m_ring;
 };
 
 // A multi-line text field in the same look: HEIGHT px high, growing with its text up to
@@ -66,7 +68,7 @@ private:
     void fitHeight();
 
     QTextEdit* m_editor;
-    QPointer<FocusRing> m_ring;
+    QPointer<kit::FocusRing> m_ring;
 };
 
 }  // namespace budtick::views

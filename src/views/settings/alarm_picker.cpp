@@ -1,8 +1,8 @@
 #include "alarm_picker.h"
 
 #include "core/settings_store.h"
-#include "views/kit/flow_layout.h"
-#include "views/kit/text_button.h"
+#include "kit/flow_layout.h"
+#include "kit/text_button.h"
 
 namespace budtick::views {
 
@@ -11,9 +11,9 @@ AlarmPicker::AlarmPicker(core::SettingsStore& settings, QWidget* parent)
     , m_settings(settings)
 {
     setObjectName("AlarmPicker");
-    auto* row = new FlowLayout(this, GAP);
+    auto* row = new kit::FlowLayout(this, GAP);
     for (const core::AlarmSound& alarm : core::ALARM_SOUNDS_MAP) {
-        auto* button = new TextButton(QString::fromStdString(alarm.label), TextButton::Variant::Ghost, this);
+        auto* button = new kit::TextButton(QString::fromStdString(alarm.label), kit::TextButton::Variant::Ghost, this);
         button->setObjectName(QStringLiteral("alarm-") + QString::fromStdString(alarm.id));
         connect(button, &QAbstractButton::clicked, this, [this, &alarm] {
             if (alarm.id != m_settings.alarm().id)

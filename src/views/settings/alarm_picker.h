@@ -10,9 +10,11 @@ namespace budtick::core {
 class SettingsStore;
 }
 
-namespace budtick::views {
-
+namespace budtick::kit {
 class TextButton;
+}
+
+namespace budtick::views {
 
 // A borderless button per alarm sound, the current one edged in --border. Choosing another stores
 // it; choosing the current one changes nothing. Nothing plays.
@@ -27,12 +29,12 @@ public:
     explicit AlarmPicker(core::SettingsStore& settings, QWidget* parent = nullptr);
     ~AlarmPicker() override;
 
-    [[nodiscard]] const std::vector<TextButton*>& buttons() const { return m_buttons; }
+    [[nodiscard]] const std::vector<kit::TextButton*>& buttons() const { return m_buttons; }
     void refresh();
 
 private:
     core::SettingsStore& m_settings;
-    std::vector<TextButton*> m_buttons;
+    std::vector<kit::TextButton*> m_buttons;
     core::Signal<>::ScopedConnection m_settingsChanged;
 };
 

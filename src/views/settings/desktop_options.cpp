@@ -6,7 +6,7 @@
 
 #include "core/settings_store.h"
 #include "style/typography.h"
-#include "views/kit/switch.h"
+#include "kit/switch.h"
 
 namespace budtick::views {
 namespace {
@@ -36,7 +36,7 @@ DesktopOptions::DesktopOptions(core::SettingsStore& settings, QWidget* parent)
     column->setSpacing(ROW_GAP);
     for (const Option& option : OPTIONS) {
         const QString label = QString::fromUtf8(option.label);
-        auto* toggle = new Switch(label, this, Switch::Size::Default);
+        auto* toggle = new kit::Switch(label, this, kit::Switch::Size::Default);
         toggle->setObjectName(QString::fromUtf8(option.name));
         // The store flips its own field, whatever the switch reports.
         connect(toggle, &QAbstractButton::clicked, this, [this, flip = option.toggle] { flip(m_settings); });

@@ -10,9 +10,11 @@ namespace budtick::core {
 class SettingsStore;
 }
 
-namespace budtick::views {
-
+namespace budtick::kit {
 class Switch;
+}
+
+namespace budtick::views {
 
 // The desktop's additions, each a switch with its label: notifications at the end of a session,
 // the main window's keyboard shortcuts, the tray icon, and sending anonymous usage statistics. A switch flips its
@@ -29,15 +31,15 @@ public:
     explicit DesktopOptions(core::SettingsStore& settings, QWidget* parent = nullptr);
     ~DesktopOptions() override;
 
-    [[nodiscard]] Switch* notificationsSwitch() const { return m_switches[0]; }
-    [[nodiscard]] Switch* shortcutsSwitch() const { return m_switches[1]; }
-    [[nodiscard]] Switch* traySwitch() const { return m_switches[2]; }
-    [[nodiscard]] Switch* usageStatisticsSwitch() const { return m_switches[3]; }
+    [[nodiscard]] kit::Switch* notificationsSwitch() const { return m_switches[0]; }
+    [[nodiscard]] kit::Switch* shortcutsSwitch() const { return m_switches[1]; }
+    [[nodiscard]] kit::Switch* traySwitch() const { return m_switches[2]; }
+    [[nodiscard]] kit::Switch* usageStatisticsSwitch() const { return m_switches[3]; }
     void refresh();
 
 private:
     core::SettingsStore& m_settings;
-    std::vector<Switch*> m_switches;
+    std::vector<kit::Switch*> m_switches;
     core::Signal<>::ScopedConnection m_settingsChanged;
 };
 

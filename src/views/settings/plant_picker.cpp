@@ -5,8 +5,8 @@
 #include "core/settings_store.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "views/kit/flow_layout.h"
-#include "views/kit/instant_tooltip.h"
+#include "kit/flow_layout.h"
+#include "kit/instant_tooltip.h"
 
 namespace budtick::views {
 
@@ -18,7 +18,7 @@ PlantCard::PlantCard(const core::PlantAnimation& plant, const face::AnimationPla
 {
     setObjectName(QStringLiteral("plant-") + QString::fromStdString(plant.id));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setInstantTooltip(this, QString::fromStdString(plant.name));
+    kit::setInstantTooltip(this, QString::fromStdString(plant.name));
     if (m_player)
         m_player->setFrameChangedHandler([this] { update(); });
 }
@@ -88,7 +88,7 @@ PlantPicker::PlantPicker(core::SettingsStore& settings, const face::AnimationPla
 {
     setObjectName("PlantPicker");
     // The cards stand GAP apart; their widgets include the ring's room.
-    auto* row = new FlowLayout(this, GAP - 2 * PlantCard::RING);
+    auto* row = new kit::FlowLayout(this, GAP - 2 * PlantCard::RING);
     for (const core::PlantAnimation& plant : m_settings.plants().entries()) {
         auto* card = new PlantCard(plant, playerFactory, this);
         connect(card, &QAbstractButton::clicked, this, [this, card] { m_settings.setPlant(card->plant()); });

@@ -8,7 +8,7 @@
 #include "core/model.h"
 #include "core/signal.h"
 #include "face/animation_player.h"
-#include "views/kit/painted_button.h"
+#include "kit/painted_button.h"
 
 namespace budtick::core {
 class SettingsStore;
@@ -19,11 +19,11 @@ namespace budtick::views {
 // One plant to pick: a card with a 56 px preview that plays the plant's whole animation once
 // from its first frame when the card is first shown, then holds the last frame. A 2 px ring in
 // the text colour marks the current plant; the widget leaves room for it around the card.
-class PlantCard final : public PaintedButton {
+class PlantCard final : public kit::PaintedButton {
     Q_OBJECT
 
 public:
-    using base = PaintedButton;
+    using base = kit::PaintedButton;
 
     static constexpr int PREVIEW = 56;
     static constexpr int PADDING = 8;

@@ -15,7 +15,7 @@
 #include "theme_picker.h"
 #include "update_banner.h"
 #include "views/editor/session_editor.h"
-#include "views/kit/collapsible_section.h"
+#include "kit/collapsible_section.h"
 #include "views/update_checker.h"
 #include "volume_slider.h"
 
@@ -35,13 +35,13 @@ SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
     , m_context(context)
     , m_column(new QVBoxLayout(this))
     , m_banner(new UpdateBanner(this))
-    , m_themeSection(new CollapsibleSection(
+    , m_themeSection(new kit::CollapsibleSection(
           QStringLiteral("Theme & Plant"), QStringLiteral("palette"),
           [this](QWidget* parent) { return buildThemeAndPlant(parent); }, this))
-    , m_soundSection(new CollapsibleSection(
+    , m_soundSection(new kit::CollapsibleSection(
           QStringLiteral("Sound & Alarms"), QStringLiteral("alarm-clock"),
           [this](QWidget* parent) { return buildSoundAndAlarms(parent); }, this))
-    , m_desktopSection(new CollapsibleSection(
+    , m_desktopSection(new kit::CollapsibleSection(
           QStringLiteral("Desktop"), QStringLiteral("monitor"),
           [this](QWidget* parent) { return buildDesktop(parent); }, this))
 {

@@ -7,9 +7,12 @@
 class QLabel;
 class QVBoxLayout;
 
+namespace budtick::kit {
+class CollapsibleSection;
+}
+
 namespace budtick::views {
 
-class CollapsibleSection;
 class UpdateBanner;
 
 // The settings page: the update banner, the "Theme & Plant" and "Sound & Alarms" sections, and
@@ -31,9 +34,9 @@ public:
 
     // Shown only while an update is available; the update checker hands it the download.
     [[nodiscard]] UpdateBanner* updateBanner() const { return m_banner; }
-    [[nodiscard]] CollapsibleSection* themeSection() const { return m_themeSection; }
-    [[nodiscard]] CollapsibleSection* soundSection() const { return m_soundSection; }
-    [[nodiscard]] CollapsibleSection* desktopSection() const { return m_desktopSection; }
+    [[nodiscard]] kit::CollapsibleSection* themeSection() const { return m_themeSection; }
+    [[nodiscard]] kit::CollapsibleSection* soundSection() const { return m_soundSection; }
+    [[nodiscard]] kit::CollapsibleSection* desktopSection() const { return m_desktopSection; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,9 +51,9 @@ private:
     ViewContext m_context;
     QVBoxLayout* m_column;
     UpdateBanner* m_banner;
-    CollapsibleSection* m_themeSection;
-    CollapsibleSection* m_soundSection;
-    CollapsibleSection* m_desktopSection;
+    kit::CollapsibleSection* m_themeSection;
+    kit::CollapsibleSection* m_soundSection;
+    kit::CollapsibleSection* m_desktopSection;
 };
 
 }  // namespace budtick::views

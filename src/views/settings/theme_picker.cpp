@@ -11,9 +11,9 @@
 #include "style/palette.h"
 #include "style/theme.h"
 #include "style/typography.h"
-#include "views/kit/flow_layout.h"
-#include "views/kit/instant_tooltip.h"
-#include "views/kit/switch.h"
+#include "kit/flow_layout.h"
+#include "kit/instant_tooltip.h"
+#include "kit/switch.h"
 
 namespace budtick::views {
 namespace {
@@ -35,7 +35,7 @@ ThemeSwatch::ThemeSwatch(const style::ThemeDefinition& theme, QWidget* parent)
 {
     setObjectName(QStringLiteral("swatch-") + qstring(theme.key));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setInstantTooltip(this, qstring(theme.label));
+    kit::setInstantTooltip(this, qstring(theme.label));
 }
 
 void ThemeSwatch::setState(bool dark, bool current)
@@ -89,7 +89,7 @@ ThemePicker::ThemePicker(style::ThemeProvider& theme, core::UsageEvents& events,
     : base(parent)
     , m_theme(theme)
     , m_events(events)
-    , m_switch(new Switch(QStringLiteral("Dark mode"), this, Switch::Size::Default))
+    , m_switch(new kit::Switch(QStringLiteral("Dark mode"), this, kit::Switch::Size::Default))
     , m_label(new QLabel(this))
 {
     setObjectName("ThemePicker");
@@ -109,7 +109,7 @@ ThemePicker::ThemePicker(style::ThemeProvider& theme, core::UsageEvents& events,
     column->addLayout(modeRow);
 
     // The swatches stand SWATCH_GAP apart as circles; their widgets include the ring's room.
-    auto* swatchRow = new FlowLayout(nullptr, SWATCH_GAP - 2 * ThemeSwatch::RING);
+    auto* swatchRow = new kit::FlowLayout(nullptr, SWATCH_GAP - 2 * ThemeSwatch::RING);
     for (const style::ThemeDefinition& definition : style::THEMES) {
         auto* swatch = new ThemeSwatch(definition, this);
         connect(swatch, &QAbstractButton::clicked, this,

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "core/signal.h"
-#include "views/kit/painted_button.h"
+#include "kit/painted_button.h"
 
 class QLabel;
 
@@ -19,18 +19,20 @@ class ThemeProvider;
 struct ThemeDefinition;
 }  // namespace budtick::style
 
-namespace budtick::views {
-
+namespace budtick::kit {
 class Switch;
+}
+
+namespace budtick::views {
 
 // One theme to pick: a 28 px circle, its lower part the theme's --background and its upper half
 // its --primary, in the palette of the current mode; a 2 px ring in the text colour marks the
 // current theme. The widget leaves room for the ring around the circle.
-class ThemeSwatch final : public PaintedButton {
+class ThemeSwatch final : public kit::PaintedButton {
     Q_OBJECT
 
 public:
-    using base = PaintedButton;
+    using base = kit::PaintedButton;
 
     static constexpr int CIRCLE = 28;
     static constexpr int RING = 2;
@@ -75,7 +77,7 @@ public:
     ThemePicker(style::ThemeProvider& theme, core::UsageEvents& events, QWidget* parent = nullptr);
     ~ThemePicker() override;
 
-    [[nodiscard]] Switch* modeSwitch() const { return m_switch; }
+    [[nodiscard]] kit::Switch* modeSwitch() const { return m_switch; }
     [[nodiscard]] QLabel* modeLabel() const { return m_label; }
     [[nodiscard]] const std::vector<ThemeSwatch*>& swatches() const { return m_swatches; }
 
@@ -87,7 +89,7 @@ private:
 
     style::ThemeProvider& m_theme;
     core::UsageEvents& m_events;
-    Switch* m_switch;
+    kit::Switch* m_switch;
     QLabel* m_label;
     std::vector<ThemeSwatch*> m_swatches;
     core::Signal<const std::string&>::ScopedConnection m_paletteChanged;

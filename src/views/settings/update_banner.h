@@ -4,18 +4,18 @@
 
 #include <QWidget>
 
-#include "views/kit/icon.h"
-#include "views/kit/painted_button.h"
+#include "kit/icon.h"
+#include "kit/painted_button.h"
 
 namespace budtick::views {
 
 // "Update now": plain 14 px text underlined 4 px below its baseline, at 80 % opacity under the
 // pointer.
-class UpdateLink final : public PaintedButton {
+class UpdateLink final : public kit::PaintedButton {
     Q_OBJECT
 
 public:
-    using base = PaintedButton;
+    using base = kit::PaintedButton;
 
     static constexpr qreal FONT_SIZE = 14;
     static constexpr int UNDERLINE_OFFSET = 4;
@@ -66,7 +66,7 @@ protected:
 private:
     void startUpdate();
 
-    Icon m_icon;
+    kit::Icon m_icon;
     UpdateLink* m_button;
     bool m_available = false;
     std::function<void()> m_download;

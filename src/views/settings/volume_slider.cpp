@@ -7,8 +7,8 @@
 
 #include "core/settings_store.h"
 #include "style/palette.h"
-#include "views/kit/icon.h"
-#include "views/kit/slider.h"
+#include "kit/icon.h"
+#include "kit/slider.h"
 
 namespace budtick::views {
 namespace {
@@ -31,7 +31,7 @@ protected:
     }
 
 private:
-    Icon m_icon;
+    kit::Icon m_icon;
 };
 
 }  // namespace
@@ -39,15 +39,15 @@ private:
 VolumeSlider::VolumeSlider(core::SettingsStore& settings, QWidget* parent)
     : base(parent)
     , m_settings(settings)
-    , m_slider(new Slider(this))
+    , m_slider(new kit::Slider(this))
 {
     setObjectName("VolumeSlider");
     setMaximumWidth(MAX_WIDTH);
     auto* row = new QHBoxLayout(this);
     // The slider keeps room for its hover ring at either end of the track: the gap and the
     // padding after it absorb that room, so the track itself stands GAP and PADDING away.
-    row->setContentsMargins(PADDING, PADDING, PADDING - Slider::RING_WIDTH, PADDING);
-    row->setSpacing(GAP - Slider::RING_WIDTH);
+    row->setContentsMargins(PADDING, PADDING, PADDING - kit::Slider::RING_WIDTH, PADDING);
+    row->setSpacing(GAP - kit::Slider::RING_WIDTH);
     row->addWidget(new SpeakerIcon(this), 0, Qt::AlignVCenter);
     row->addWidget(m_slider, 1);
 

@@ -6,9 +6,11 @@ namespace budtick::core {
 class SettingsStore;
 }
 
-namespace budtick::views {
-
+namespace budtick::kit {
 class Slider;
+}
+
+namespace budtick::views {
 
 // A speaker and the alarm volume slider (0 to 100), in a box at most 384 px wide. The slider
 // starts at the stored volume and stores every value it moves to; it does not follow later
@@ -26,11 +28,11 @@ public:
 
     explicit VolumeSlider(core::SettingsStore& settings, QWidget* parent = nullptr);
 
-    [[nodiscard]] Slider* slider() const { return m_slider; }
+    [[nodiscard]] kit::Slider* slider() const { return m_slider; }
 
 private:
     core::SettingsStore& m_settings;
-    Slider* m_slider;
+    kit::Slider* m_slider;
 };
 
 }  // namespace budtick::views

@@ -47,7 +47,7 @@ public:
 private:
     static void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        if (type == QtWarningMsg && context.category == std::string_view("budtick.lottie"))
+        if (type == QtWarningMsg && context.category == std::string_view("budtick.face.lottie"))
             s_lines.push_back(message.toStdString());
     }
 

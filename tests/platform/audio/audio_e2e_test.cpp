@@ -35,6 +35,7 @@
 #include "platform/audio/mp3_decoder.h"
 #include "platform/audio/qt_alarm_output.h"
 #include "platform/lazy_alarm_output.h"
+#include "support/memory_key_value_store.h"
 
 namespace budtick::platform {
 namespace {
@@ -457,11 +458,11 @@ TEST_F(audio_e2e_test, a_second_play_while_playing_starts_the_sound_again)
 TEST_F(audio_e2e_test, the_programs_alarms_play_through_the_module_it_loads_at_the_first_one)
 {
     std::vector<std::string> errors;
-    const core::log::Sink previousSink = core::log::setSink([&errors](core::log::Level level, std::string_view line) {
+    const core::log::Sink previousSink = core::log::setSink([&errors](core::log::Level level, std::string_view /*category*/, std::string_view line) {
         if (level == core::log::Level::Error)
             errors.emplace_back(line);
     });
-    core::MemoryKeyValueStore storage;
+    budtick::testing::MemoryKeyValueStore storage;
     core::NullUsageEvents events;
     const core::PlantAnimationsMap plants =
         core::buildPlantAnimationsMap([](std::string_view) { return std::make_shared<const core::Json>(); });

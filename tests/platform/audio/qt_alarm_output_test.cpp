@@ -91,7 +91,7 @@ class LoggedLines {
 public:
     LoggedLines()
         : m_previous(
-            core::log::setSink([this](core::log::Level, std::string_view line) { m_lines.emplace_back(line); }))
+            core::log::setSink([this](core::log::Level, std::string_view /*category*/, std::string_view line) { m_lines.emplace_back(line); }))
     {
     }
     ~LoggedLines() { core::log::setSink(m_previous); }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "fetch/frames.h"
+#include "core/result.h"
+
+namespace budtick::fetch {
+
+// The program makes its few https requests (update checks and downloads, usage events) through
+// a short-lived helper, budtick-fetch, started for each request: libcurl and the libraries it
+// brings (TLS, Kerberos, LDAP, SSH…) then never load into the timer, and a crash while parsing a
+// server's answer ends the helper, not the timer. The helper dies with the program.
+
+inline constexpr std::string_view HELPER_NAME = "budtick-fetch";
+
+/// The helper that belongs to the running program, found from its executable's folder only
+/// (never from the environment): `<folder>/budtick-fetch` in the build tree, else
+/// `<folder>/../libexec/budtick/budtick-fetch` where it is installed.
+[[nodiscard]] core::Result<std::filesystem::path> bundledHelper();
+
+/// What the answer does as it arrives, on the calling thread.
+struct AnswerEvents {
+    std::function<void(const Head& head)> head;  // once, before the first part
+    std::function<void(std::string_view part)> part;
+};
+
+/// Runs `request` in the helper at `helper` (empty: `bundledHelper()`) and blocks until the
+/// helper has answered and ended: run it off the window's thread. The answer's status, or why
+/// none came: curl's reason as curl gave it, or what became of the helper (missing, killed,
+/// silent past the request's time limit). No helper is left running or unreaped on return.
+[[nodiscard]] core::Result<long> fetch(const std::filesystem::path& helper, const Request& request,
+                                       const AnswerEvents& events = {});
+
+}  // namespace budtick::fetch

@@ -1,0 +1,225 @@
+#include "database.h"
+
+#include <array>
+#include <atomic>
+#include <system_error>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "core/log.h"
+
+namespace budtick::storage {
+
+constexpr core::log::Category LOG{"budtick.storage"};
+namespace {
+
+// The steps from each version to the next, in order: kMigrations[n] takes a file from version n
+// to n + 1. IF NOT EXISTS, because files from before the version was kept (version 0) may hold
+// any of these tables already, with their rows, which stay as they are.
+constexpr std::array<const char*, SCHEMA_VERSION> kMigrations = {
+    // 0 → 1: the stores' entries
+    "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+    // 1 → 2: the usage-event queue and the anonymous identity
+    "CREATE TABLE IF NOT EXISTS usage_events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT UNIQUE, body TEXT);"
+    "CREATE TABLE IF NOT EXISTS usage_identity(key TEXT PRIMARY KEY, value TEXT);",
+};
+
+// A newer file is reported once per process, however many connections open it.
+std::atomic<bool> g_warnedNewer{false};
+
+}  // namespace
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* stmt)
+    : m_db(db)
+    , m_stmt(stmt)
+{
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+void Statement::bind(int index, std::string_view text)
+{
+    // A null pointer would bind SQL NULL; an empty text must stay an empty text.
+    sqlite3_bind_text(m_stmt, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+core::Result<void> Statement::run(const std::function<void(const Statement&)>& row)
+{
+    int rc = 0;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+        if (row)
+            row(*this);
+    }
+    std::string error;
+    if (rc != SQLITE_DONE)
+        error = sqlite3_errmsg(m_db);
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    if (!error.empty())
+        return core::Error{error};
+    return {};
+}
+
+core::Result<void> Statement::run() { return run(nullptr); }
+
+std::string Statement::text(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
+}
+
+Database::Database(sqlite3* db, std::filesystem::path file)
+    : m_db(db)
+    , m_file(std::move(file))
+{
+}
+
+Database::Database(Database&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_file(std::move(other.m_file))
+    , m_schemaVersion(other.m_schemaVersion)
+    , m_readOnly(other.m_readOnly)
+{
+}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close(m_db);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_file = std::move(other.m_file);
+        m_schemaVersion = other.m_schemaVersion;
+        m_readOnly = other.m_readOnly;
+    }
+    return *this;
+}
+
+// Statements are finalised by their owners first; sqlite3_close refuses (and keeps the
+// connection) while one is left, so the owners are destroyed before the database.
+Database::~Database() { sqlite3_close(m_db); }
+
+core::Error Database::error(std::string_view what) const
+{
+    return core::Error{std::string(what) + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory")};
+}
+
+core::Result<Database> Database::open(const std::filesystem::path& file, Options options)
+{
+    if (options.createFolder && file.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec)
+            return core::Error{"cannot create the folder " + file.parent_path().string() + ": " + ec.message()};
+    }
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(file.string().c_str(), &handle, flags, nullptr);
+    Database db(handle, file);
+    if (rc != SQLITE_OK)
+        return db.error("cannot open " + file.string());
+    if (core::Result<void> configured = db.configure(options); !configured)
+        return configured.error();
+    return db;
+}
+
+core::Result<void> Database::configure(const Options& options)
+{
+    sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
+    // WAL with synchronous=NORMAL: a commit is in the log before the call returns, which is
+    // durable against a crashed or killed process.
+    if (!exec("PRAGMA journal_mode=WAL;") || !exec("PRAGMA synchronous=NORMAL;"))
+        return error("cannot configure " + m_file.string());
+    return migrate();
+}
+
+core::Result<void> Database::migrate()
+{
+    int version = 0;
+    const auto readVersion = [this, &version]() -> core::Result<void> {
+        core::Result<Statement> query = prepare("PRAGMA user_version;");
+        if (!query)
+            return query.error();
+        return query->run([&version](const Statement& row) { version = std::stoi(row.text(0)); });
+    };
+    if (core::Result<void> read = readVersion(); !read)
+        return error("cannot read the schema version of " + m_file.string());
+    if (version < SCHEMA_VERSION) {
+        // Another connection may be migrating the same file: the version is read again under the
+        // write lock, and only the steps still missing run.
+        core::Result<void> migrated = transaction([&]() -> core::Result<void> {
+            if (core::Result<void> read = readVersion(); !read)
+                return read;
+            for (int step = version; step < SCHEMA_VERSION; ++step) {
+                if (core::Result<void> done = exec(kMigrations[static_cast<std::size_t>(step)]); !done)
+                    return done;
+            }
+            if (version < SCHEMA_VERSION)
+                return exec(("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION) + ";").c_str());
+            return {};
+        });
+        if (!migrated)
+            return core::Error{"cannot bring " + m_file.string() + " up to schema " + std::to_string(SCHEMA_VERSION)
+                               + ": " + migrated.error().message};
+        version = std::max(version, SCHEMA_VERSION);
+    }
+    m_schemaVersion = version;
+    if (version > SCHEMA_VERSION) {
+        m_readOnly = true;
+        (void)exec("PRAGMA query_only=ON;");
+        if (!g_warnedNewer.exchange(true))
+            core::log::warning(LOG, m_file.string() + " was written by a newer Budtick (schema " + std::to_string(version)
+                               + ", this one knows " + std::to_string(SCHEMA_VERSION)
+                               + "): it is read, and nothing is saved to it");
+    }
+    return {};
+}
+
+core::Result<Statement> Database::prepare(std::string_view sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+        != SQLITE_OK)
+        return error("cannot prepare \"" + std::string(sql) + "\"");
+    return Statement(m_db, stmt);
+}
+
+core::Result<void> Database::exec(const char* sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return core::Error{sqlite3_errmsg(m_db)};
+    return {};
+}
+
+core::Result<void> Database::begin() { return exec("BEGIN IMMEDIATE;"); }
+
+core::Result<void> Database::commit()
+{
+    if (core::Result<void> done = exec("COMMIT;"); !done) {
+        // A failed COMMIT may leave the transaction open (when busy, say); end it.
+        if (!sqlite3_get_autocommit(m_db))
+            rollback();
+        return done;
+    }
+    return {};
+}
+
+void Database::rollback() { (void)exec("ROLLBACK;"); }
+
+}  // namespace budtick::storage

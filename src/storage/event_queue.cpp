@@ -1,0 +1,149 @@
+#include "event_queue.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "core/uuid.h"
+#include "database.h"
+
+namespace budtick::storage {
+namespace {
+
+constexpr const char* ID_KEY = "distinct_id";
+
+}  // namespace
+
+struct EventQueue::Connection {
+    Database db;
+
+    // Runs `sql` with the texts bound in order, for each row calling `row`.
+    core::Result<void> run(const char* sql, const std::vector<std::string>& texts,
+                           const std::function<void(const Statement&)>& row = nullptr)
+    {
+        core::Result<Statement> statement = db.prepare(sql);
+        if (!statement)
+            return statement.error();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            statement->bind(static_cast<int>(i) + 1, texts[i]);
+        if (core::Result<void> done = statement->run(row); !done)
+            return core::Error{"cannot update the usage-event queue: " + done.error().message};
+        return {};
+    }
+};
+
+core::Result<std::unique_ptr<EventQueue>> EventQueue::open(const std::filesystem::path& file, std::size_t capacity)
+{
+    core::Result<Database> db = Database::open(file, {.busyTimeoutMs = BUSY_TIMEOUT_MS});
+    if (!db)
+        return db.error();
+    if (db->isReadOnly())
+        return core::Error{file.string() + " belongs to a newer version of the program"};
+    std::unique_ptr<EventQueue> queue(new EventQueue(std::make_unique<Connection>(Connection{std::move(*db)}), capacity));
+    core::Result<void> loaded =
+        queue->m_connection->run("SELECT uuid, body FROM usage_events ORDER BY seq;", {}, [&](const Statement& row) {
+            queue->m_events.push_back({row.text(0), row.text(1)});
+        });
+    if (!loaded)
+        return loaded.error();
+    // A smaller bound than an earlier run's: the oldest go now.
+    std::vector<std::string> excess;
+    while (queue->m_events.size() > capacity) {
+        excess.push_back(queue->m_events.front().uuid);
+        queue->m_events.pop_front();
+        ++queue->m_dropped;
+    }
+    if (!excess.empty())
+        (void)queue->remove(excess);
+    return queue;
+}
+
+std::unique_ptr<EventQueue> EventQueue::inMemory(std::size_t capacity)
+{
+    return std::unique_ptr<EventQueue>(new EventQueue(nullptr, capacity));
+}
+
+EventQueue::EventQueue(std::unique_ptr<Connection> connection, std::size_t capacity)
+    : m_connection(std::move(connection))
+    , m_capacity(capacity > 0 ? capacity : 1)
+{
+}
+
+EventQueue::~EventQueue() = default;
+
+core::Result<void> EventQueue::push(QueuedEvent event)
+{
+    std::vector<std::string> dropped;
+    while (m_events.size() >= m_capacity) {
+        dropped.push_back(m_events.front().uuid);
+        m_events.pop_front();
+        ++m_dropped;
+    }
+    m_events.push_back(event);
+    if (!m_connection)
+        return {};
+    if (!dropped.empty()) {
+        if (core::Result<void> removed = remove(dropped); !removed)
+            return removed;
+    }
+    // OR IGNORE: an event already kept (the same uuid) is not queued twice.
+    return m_connection->run("INSERT OR IGNORE INTO usage_events(uuid, body) VALUES(?1, ?2);",
+                             {event.uuid, event.body});
+}
+
+std::vector<QueuedEvent> EventQueue::peek(std::size_t count) const
+{
+    const auto end = m_events.begin() + static_cast<std::ptrdiff_t>(std::min(count, m_events.size()));
+    return {m_events.begin(), end};
+}
+
+core::Result<void> EventQueue::remove(const std::vector<std::string>& uuids)
+{
+    std::erase_if(m_events, [&uuids](const QueuedEvent& event) {
+        return std::find(uuids.begin(), uuids.end(), event.uuid) != uuids.end();
+    });
+    if (!m_connection || uuids.empty())
+        return {};
+    // One transaction: a batch is acknowledged as a whole.
+    core::Result<void> removed = m_connection->db.transaction([&]() -> core::Result<void> {
+        for (const std::string& uuid : uuids) {
+            if (core::Result<void> done = m_connection->run("DELETE FROM usage_events WHERE uuid = ?1;", {uuid}); !done)
+                return done;
+        }
+        return {};
+    });
+    if (!removed)
+        return core::Error{"cannot remove sent usage events: " + removed.error().message};
+    return {};
+}
+
+core::Result<void> EventQueue::clear()
+{
+    m_events.clear();
+    if (m_connection) {
+        if (core::Result<void> done = m_connection->db.exec("DELETE FROM usage_events;"); !done)
+            return core::Error{"cannot drop the queued usage events: " + done.error().message};
+    }
+    return {};
+}
+
+std::uint64_t EventQueue::takeDropped() { return std::exchange(m_dropped, 0); }
+
+std::string EventQueue::anonymousId()
+{
+    if (!m_anonymousId.empty())
+        return m_anonymousId;
+    if (m_connection) {
+        (void)m_connection->run("SELECT value FROM usage_identity WHERE key = ?1;", {ID_KEY},
+                                [this](const Statement& row) { m_anonymousId = row.text(0); });
+    }
+    if (m_anonymousId.empty()) {
+        m_anonymousId = core::randomUuid();
+        if (m_connection)
+            (void)m_connection->run("INSERT OR REPLACE INTO usage_identity(key, value) VALUES(?1, ?2);",
+                                    {ID_KEY, m_anonymousId});
+    }
+    return m_anonymousId;
+}
+
+}  // namespace budtick::storage

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/key_value_store.h"
+#include "core/result.h"
+
+namespace budtick::storage {
+
+class Database;
+
+/// The persisted entries: the table entries(key TEXT PRIMARY KEY, value TEXT NOT NULL) of the
+/// state database. Each commit is one transaction, so a killed process loses nothing that a
+/// returned save stored and never leaves half of an operation's writes; a second running copy
+/// cannot corrupt the file. A lock held by another copy delays a save by at most
+/// `BUSY_TIMEOUT_MS` before the text is kept pending.
+class SqliteKeyValueStore final : public core::KeyValueStore {
+public:
+    static constexpr int BUSY_TIMEOUT_MS = 50;
+
+    /// Opens (and creates) the database now, or says why it cannot.
+    [[nodiscard]] static core::Result<std::unique_ptr<SqliteKeyValueStore>> open(const std::filesystem::path& file);
+    /// Opens the database now if it can, and otherwise at each later save until it can (logging
+    /// one warning now and one info line when it opens), creating its folder as needed. Until
+    /// then reads find only what was written since, and writes stay pending.
+    [[nodiscard]] static std::unique_ptr<SqliteKeyValueStore> openWhenPossible(const std::filesystem::path& file);
+    ~SqliteKeyValueStore() override;
+
+    [[nodiscard]] bool isOpen() const;
+
+protected:
+    core::Result<void> commit(const Entries& entries) override;
+    core::Result<std::optional<std::string>> readCommitted(std::string_view key) override;
+
+private:
+    struct Connection;
+    SqliteKeyValueStore(std::filesystem::path file, bool createFolder);
+    core::Result<void> ensureOpen();
+
+    std::filesystem::path m_file;
+    bool m_createFolder;
+    std::unique_ptr<Connection> m_connection;  // null until the database is open
+};
+
+}  // namespace budtick::storage

@@ -1,0 +1,142 @@
+#include "mini_timer/mini_timer_window.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "face/timer_display.h"
+#include "style/palette.h"
+#include "style/theme.h"
+#include "support/fake_commands.h"
+#include "support/fake_player.h"
+#include "support/bus_commands.h"
+#include "support/store_fixture.h"
+#include "sync/mini_timer_control.h"
+#include "sync/timer_sync.h"
+
+namespace budtick::mini_timer {
+namespace {
+
+struct MiniFixture {
+    budtick::testing::StoreFixture store;
+    core::Stores& stores = store.open();
+    style::ThemeProvider theme{&store.storage, store.events};
+    testing::BusCommands commands;
+    sync::TimerSync timerSync{stores, commands, "main"};
+    sync::ThemeSync themeSync{theme, commands, "main"};
+    std::shared_ptr<budtick::testing::FakePlayer::Log> playerLog =
+        std::make_shared<budtick::testing::FakePlayer::Log>();
+    std::unique_ptr<MiniTimerWindow> window;
+
+    MiniFixture()
+    {
+        store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+        theme.updateTheme("SAKURA");
+        theme.start();
+        themeSync.start();
+        timerSync.start();
+        settle();
+    }
+    void open()
+    {
+        commands.windows.insert("mini-timer");
+        window = std::make_unique<MiniTimerWindow>(commands, [log = playerLog](const core::AnimationDocument&) {
+            return std::make_unique<budtick::testing::FakePlayer>(144, 6, log);
+        });
+        window->resize(sync::MINI_TIMER_WIDTH, sync::MINI_TIMER_HEIGHT);
+        window->show();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST(mini_timer_test, a_window_opened_while_a_session_runs_mirrors_the_face_and_a_tick_keeps_its_player)
+{
+    MiniFixture f;
+    f.stores.timer.startTimer();
+    f.store.tickAfterMs(1000);
+    f.settle();
+    f.open();
+
+    EXPECT_FALSE(f.window->isLoading());
+    EXPECT_EQ(style::paletteNameOf(f.window.get()), "sakura");
+    EXPECT_EQ(f.window->face()->timeText(), "24:59");
+    EXPECT_EQ(f.window->face()->typeLabel(), "Focus");
+    EXPECT_EQ(f.playerLog->loads, 1);
+
+    const int seeks = f.playerLog->seeks;
+    f.store.tickAfterMs(1000);
+    f.settle();
+    EXPECT_EQ(f.window->face()->timeText(), "24:58");
+    EXPECT_EQ(f.playerLog->loads, 1) << "a tick never reloads the player";
+    EXPECT_EQ(f.playerLog->seeks, seeks) << "nor re-seeks it";
+
+    // A theme change in the main window recolours the mini window at once.
+    f.theme.setMode("dark");
+    f.settle();
+    EXPECT_EQ(style::paletteNameOf(f.window.get()), "sakura-dark");
+}
+
+TEST(mini_timer_test, the_face_stays_square_at_the_minimum_size_and_back_restores_the_main_window)
+{
+    MiniFixture f;
+    f.open();
+    f.window->resize(sync::MINI_TIMER_MIN_WIDTH, sync::MINI_TIMER_MIN_HEIGHT);
+    f.settle();
+    EXPECT_EQ(f.window->face()->width(), 159);
+    EXPECT_EQ(f.window->face()->height(), 159);
+    EXPECT_EQ(f.window->titleStrip()->height(), 26);
+    EXPECT_EQ(f.window->backButton()->accessibleName(), "Back to main window");
+    EXPECT_EQ(f.window->closeButton()->accessibleName(), "Close");
+    EXPECT_EQ(f.window->windowTitle(), "Mini Timer");
+
+    f.window->backButton()->click();
+    EXPECT_EQ(
+        f.commands.operations(),
+        (std::vector<std::string>{"mini-timer window:restore", "mini-timer window:focus", "mini-timer window:close"}));
+    EXPECT_EQ(f.commands.calls[0].args, (core::Json{{"label", "main"}}));
+
+    // Without a main window, back only closes.
+    f.commands.calls.clear();
+    f.commands.windows.erase("main");
+    f.window->backButton()->click();
+    EXPECT_EQ(f.commands.operations(), std::vector<std::string>{"mini-timer window:close"});
+}
+
+TEST(mini_timer_test, the_title_strip_moves_the_window_and_its_buttons_do_not)
+{
+    MiniFixture f;
+    f.open();
+    f.window->move(300, 200);
+    f.settle();
+    const QPoint start = f.window->pos();
+    QWidget* strip = f.window->titleStrip();
+    const auto send = [](QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+
+    // Here the platform cannot move windows itself, so the strip moves it.
+    const QPoint grip(strip->width() / 2, strip->height() / 2);
+    send(strip, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(strip, QEvent::MouseMove, grip + QPoint(30, 40), Qt::LeftButton);
+    send(strip, QEvent::MouseButtonRelease, grip + QPoint(30, 40), Qt::NoButton);
+    EXPECT_EQ(f.window->pos(), start + QPoint(30, 40));
+
+    // A press on a button is the button's.
+    const QPoint moved = f.window->pos();
+    StripButton* back = f.window->backButton();
+    const QPoint centre = back->rect().center();
+    send(back, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    send(back, QEvent::MouseMove, centre + QPoint(30, 40), Qt::LeftButton);
+    EXPECT_EQ(f.window->pos(), moved);
+}
+
+}  // namespace
+}  // namespace budtick::mini_timer

@@ -1,0 +1,70 @@
+#include "storage/event_queue.h"
+
+#include <gtest/gtest.h>
+
+#include "support/state_folder_test.h"
+
+namespace budtick::storage {
+namespace {
+
+using event_queue_test = testing::StateFolderTest;
+
+std::unique_ptr<EventQueue> openQueue(const std::filesystem::path& file, std::size_t capacity)
+{
+    core::Result<std::unique_ptr<EventQueue>> queue = EventQueue::open(file, capacity);
+    if (!queue) {
+        ADD_FAILURE() << queue.error().message;
+        return EventQueue::inMemory(capacity);
+    }
+    return std::move(*queue);
+}
+
+std::vector<std::string> uuidsOf(const std::vector<QueuedEvent>& events)
+{
+    std::vector<std::string> uuids;
+    for (const QueuedEvent& event : events)
+        uuids.push_back(event.uuid);
+    return uuids;
+}
+
+// What the queue holds after a restart is what was pushed and not removed, in the same order,
+// with the oldest gone once the bound was reached.
+TEST_F(event_queue_test, keeps_the_newest_events_in_order_across_a_reopen)
+{
+    {
+        auto queue = openQueue(database(), 3);
+        for (const char* uuid : {"a", "b", "c", "d", "e"})
+            ASSERT_TRUE(queue->push({uuid, std::string("{\"n\":\"") + uuid + "\"}"}));
+        EXPECT_EQ(queue->takeDropped(), 2u);
+        EXPECT_EQ(queue->takeDropped(), 0u);
+        EXPECT_EQ(uuidsOf(queue->peek(2)), (std::vector<std::string>{"c", "d"}));
+        ASSERT_TRUE(queue->remove({"d"}));
+    }
+    auto reopened = openQueue(database(), 3);
+    const std::vector<QueuedEvent> kept = reopened->peek(10);
+    EXPECT_EQ(uuidsOf(kept), (std::vector<std::string>{"c", "e"}));
+    EXPECT_EQ(kept.back().body, "{\"n\":\"e\"}");
+
+    // A smaller bound on the next run drops the oldest at once.
+    reopened.reset();
+    auto smaller = openQueue(database(), 1);
+    EXPECT_EQ(uuidsOf(smaller->peek(10)), std::vector<std::string>{"e"});
+    EXPECT_EQ(smaller->takeDropped(), 1u);
+}
+
+TEST_F(event_queue_test, anonymous_id_is_made_once_per_installation)
+{
+    std::string first;
+    {
+        auto queue = openQueue(database(), 10);
+        first = queue->anonymousId();
+        EXPECT_EQ(queue->anonymousId(), first);
+    }
+    EXPECT_EQ(first.size(), 36u);
+    EXPECT_EQ(first[14], '4');
+    EXPECT_EQ(openQueue(database(), 10)->anonymousId(), first);
+    EXPECT_NE(EventQueue::inMemory()->anonymousId(), first);
+}
+
+}  // namespace
+}  // namespace budtick::storage

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/key_value_store.h"
+
+namespace budtick::testing {
+
+// The entries in memory. It can be told to refuse commits, as a locked or full database would.
+class MemoryKeyValueStore final : public core::KeyValueStore {
+public:
+    MemoryKeyValueStore() = default;
+
+    [[nodiscard]] int writeCount() const { return m_writes; }  // entries saved, over all commits
+    [[nodiscard]] int commitCount() const { return m_commits; }
+    [[nodiscard]] const Entries& entries() const { return m_entries; }  // what is saved
+    void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
+
+    /// Called after each commit with the saved entries (e.g. to look at every state that a
+    /// killed process could leave behind).
+    std::function<void(const Entries&)> onCommit;
+
+protected:
+    core::Result<void> commit(const Entries& entries) override
+    {
+        if (m_unavailable)
+            return core::Error{"unavailable"};
+        for (const auto& [key, value] : entries)
+            m_entries.insert_or_assign(key, value);
+        m_writes += static_cast<int>(entries.size());
+        ++m_commits;
+        if (onCommit)
+            onCommit(m_entries);
+        return {};
+    }
+    core::Result<std::optional<std::string>> readCommitted(std::string_view key) override
+    {
+        const auto it = m_entries.find(key);
+        if (it == m_entries.end())
+            return std::optional<std::string>();
+        return std::optional<std::string>(it->second);
+    }
+
+private:
+    Entries m_entries;
+    int m_writes = 0;
+    int m_commits = 0;
+    bool m_unavailable = false;
+};
+
+}  // namespace budtick::testing
