@@ -287,8 +287,6 @@ void NetworkUpdater::install(Bytes bytes, core::Commands::Reply reply)
                 reply(failed("the installer could not be started"));
                 return;
             }
-            if (m_preExit)
-                m_preExit();
             m_process.exit(0);
         });
 }

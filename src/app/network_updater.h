@@ -57,9 +57,6 @@ public:
     void call(std::string_view operation, const nlohmann::ordered_json& args, core::Commands::Reply reply,
               core::Commands::Progress progress) override;
 
-    // Runs just before the process ends for an installer.
-    void setPreExitHook(std::function<void()> hook) { m_preExit = std::move(hook); }
-
     static constexpr std::string_view USER_AGENT_NAME = "budtick-updater";
     // The path under the release server's origin.
     static constexpr std::string_view ENDPOINT_PATH = "/api/releases/latest/{{target}}/{{arch}}/{{current_version}}";
@@ -84,7 +81,6 @@ private:
     InstallerLauncher& m_launcher;
     std::map<std::int64_t, Pending> m_pending;
     std::int64_t m_nextHandle = 1;
-    std::function<void()> m_preExit;
 };
 
 // The update record as the views see it: handle, currentVersion, version, date, body, manifest.

@@ -118,7 +118,6 @@ Dialog::Dialog(QWidget* window, const QString& title, const QString& description
     , m_buttonRow(new QWidget)
     , m_buttons(new QBoxLayout(QBoxLayout::LeftToRight, m_buttonRow))
     , m_animation(new QVariantAnimation(this))
-    , m_closesOnOutsideClick(kind == Kind::Dialog)
 {
     installAccessibleDialogs();
     setObjectName(QStringLiteral("Dialog"));
@@ -328,7 +327,7 @@ void Dialog::paintEvent(QPaintEvent* /*event*/)
 void Dialog::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (m_closesOnOutsideClick && !m_panelRect.contains(event->position().toPoint()))
+    if (m_kind == Kind::Dialog && !m_panelRect.contains(event->position().toPoint()))
         dismiss();
 }
 
@@ -336,7 +335,7 @@ void Dialog::keyPressEvent(QKeyEvent* event)
 {
     // Keys the panel's controls leave stop here: nothing beneath the dialog takes them.
     event->accept();
-    if (event->key() == Qt::Key_Escape && m_closesOnEscape) {
+    if (event->key() == Qt::Key_Escape) {
         m_closingByKey = true;
         dismiss();
     }

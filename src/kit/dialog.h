@@ -69,9 +69,6 @@ public:
     ~Dialog() override;
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    void setClosesOnEscape(bool closes) { m_closesOnEscape = closes; }
-    void setClosesOnOutsideClick(bool closes) { m_closesOnOutsideClick = closes; }
-    [[nodiscard]] bool closesOnOutsideClick() const { return m_closesOnOutsideClick; }
 
     // The widget that takes keyboard focus when the dialog opens (default: the first in Tab order).
     void setInitialFocus(QWidget* widget) { m_initialFocus = widget; }
@@ -131,8 +128,6 @@ private:
     QPixmap m_snapshot;  // the panel, drawn scaled and faded while animating
     QRect m_panelRect;  // where the panel stands when at rest
     qreal m_progress = 0;  // 0 closed, 1 open
-    bool m_closesOnEscape = true;
-    bool m_closesOnOutsideClick = true;
     bool m_closing = false;
     bool m_closingByKey = false;
     bool m_wide = true;

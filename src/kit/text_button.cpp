@@ -39,13 +39,6 @@ void TextButton::setText(const QString& text)
     update();
 }
 
-void TextButton::setVariant(Variant variant)
-{
-    m_variant = variant;
-    updateFocusRing();
-    update();
-}
-
 void TextButton::setSize(Size size)
 {
     m_size = size;

@@ -44,7 +44,6 @@ public:
     // Changes the text and the accessible name together.
     void setText(const QString& text);
 
-    void setVariant(Variant variant);
     [[nodiscard]] Variant variant() const { return m_variant; }
     void setSize(Size size);
     // A 1 px --border edge on any variant (marks the current choice in a row of ghost buttons).

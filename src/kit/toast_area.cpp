@@ -62,13 +62,6 @@ void ToastArea::dismiss(int id)
     Q_EMIT toastsChanged();
 }
 
-void ToastArea::dismissAll()
-{
-    const QList<Toast*> live = m_toasts;
-    for (Toast* toast : live)
-        dismiss(toast->id());
-}
-
 QList<Toast*> ToastArea::visibleToasts() const { return m_toasts.mid(0, VISIBLE_TOASTS); }
 
 Toast* ToastArea::toast(int id) const

@@ -36,7 +36,6 @@ public:
     int show(const QString& text, ToastKind kind = ToastKind::Plain, int lifetimeMs = DEFAULT_LIFETIME_MS,
              std::optional<ToastAction> action = std::nullopt);
     void dismiss(int id);
-    void dismissAll();
 
     // The live toasts, newest first, including those stacked out of sight.
     [[nodiscard]] const QList<Toast*>& toasts() const { return m_toasts; }

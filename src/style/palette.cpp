@@ -296,21 +296,6 @@ QPalette toQPalette(const Palette& palette)
 
 }  // namespace
 
-std::string_view variableName(ColorRole role)
-{
-    static constexpr std::string_view names[COLOR_ROLE_COUNT] = {"--background",  "--foreground",
-                                                                 "--card",        "--card-foreground",
-                                                                 "--popover",     "--popover-foreground",
-                                                                 "--primary",     "--primary-foreground",
-                                                                 "--secondary",   "--secondary-foreground",
-                                                                 "--muted",       "--muted-foreground",
-                                                                 "--accent",      "--accent-foreground",
-                                                                 "--destructive", "--border",
-                                                                 "--input",       "--ring",
-                                                                 "--sidebar"};
-    return names[static_cast<std::size_t>(role)];
-}
-
 Palette::Palette(std::string name, std::array<QColor, COLOR_ROLE_COUNT> colors)
     : m_name(std::move(name))
     , m_colors(colors)

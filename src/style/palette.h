@@ -35,9 +35,6 @@ enum class ColorRole {
 };
 inline constexpr std::size_t COLOR_ROLE_COUNT = 19;
 
-// The variable's name as the themes spell it, e.g. "--primary".
-[[nodiscard]] std::string_view variableName(ColorRole role);
-
 class Palette {
 public:
     Palette(std::string name, std::array<QColor, COLOR_ROLE_COUNT> colors);
