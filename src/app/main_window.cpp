@@ -78,7 +78,8 @@ void MainWindow::showEvent(QShowEvent* event)
         // Asking whether a tray is there waits on the session bus and the X server: after the
         // first frame.
         platform::whenFirstFramePainted(this, [this] {
-            m_tray = new TrayIcon(
+            // The window's child, which it keeps to its end.
+            new TrayIcon(
                 m_services.stores(), *this,
                 [this] {
                     sync::toggleMiniTimer(m_shell, std::string(core::MAIN_WINDOW_LABEL), m_services.usageEvents());

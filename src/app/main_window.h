@@ -21,7 +21,6 @@ namespace budtick::app {
 class AppServices;
 class SessionNotifications;
 class Shell;
-class TrayIcon;
 
 // The main window: it hosts the main views over the program's state, which the services hold
 // and which outlives the window.
@@ -33,10 +32,7 @@ public:
     ~MainWindow() override;
 
     [[nodiscard]] views::Router& router() { return *m_router; }
-    [[nodiscard]] views::MainFrame& frame() { return *m_frame; }
     [[nodiscard]] sync::TimerSync& timerSync() { return *m_timerSync; }
-    // The tray icon, made once the first frame is on screen; null before.
-    [[nodiscard]] TrayIcon* trayIcon() const { return m_tray; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +47,6 @@ private:
     sync::TimerSync* m_timerSync;
     sync::ThemeSync* m_themeSync;
     SessionNotifications* m_notifications;  // only the main window tells the desktop
-    TrayIcon* m_tray = nullptr;
     bool m_shown = false;
 };
 

@@ -42,9 +42,6 @@ public:
     // "Focus 24:59", "Break 4:00 (paused)", "Plan complete", "No sessions".
     [[nodiscard]] static QString toolTipOf(const core::Stores& stores);
 
-    // Null where the desktop has no tray.
-    [[nodiscard]] QSystemTrayIcon* icon() const { return m_icon; }
-
 private:
     void refresh();
     void showWindow();
@@ -54,7 +51,7 @@ private:
     QWidget& m_window;
     std::function<void()> m_toggleMiniTimer;
     std::unique_ptr<QMenu> m_menu;
-    QSystemTrayIcon* m_icon = nullptr;
+    QSystemTrayIcon* m_icon = nullptr;  // null where the desktop has no tray
     QAction* m_playPause = nullptr;
     QAction* m_skip = nullptr;
     QAction* m_restart = nullptr;

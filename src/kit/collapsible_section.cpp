@@ -111,6 +111,7 @@ CollapsibleSection::CollapsibleSection(const QString& title, const QString& icon
     , m_slide(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_header->setObjectName(QStringLiteral("sectionHeader"));
     m_body->setObjectName(QStringLiteral("sectionBody"));
     m_body->installEventFilter(this);
 

@@ -69,9 +69,6 @@ public:
     [[nodiscard]] bool isOpen() const;
     // Opens or closes it, sliding while the section is shown and at once otherwise.
     void setOpen(bool open);
-    [[nodiscard]] SectionHeader* header() const { return m_header; }
-    // The built content; null while closed (after the closing slide has ended).
-    [[nodiscard]] QWidget* content() const { return m_content; }
     // How far open the body stands: 0 closed, 1 open.
     [[nodiscard]] qreal openness() const { return m_openness; }
 

@@ -88,10 +88,8 @@ public:
     // True while the panel is wide-window style (header left, buttons in a row).
     [[nodiscard]] bool isWideLayout() const { return m_wide; }
 
-    [[nodiscard]] QWidget* panel() const { return m_panel; }
     [[nodiscard]] QLabel* titleLabel() const { return m_title; }
     [[nodiscard]] QLabel* descriptionLabel() const { return m_description; }
-    [[nodiscard]] DialogCloseButton* closeButton() const { return m_closeButton; }
     [[nodiscard]] QRect panelRect() const { return m_panelRect; }
 
 Q_SIGNALS:

@@ -68,6 +68,7 @@ QString toastIconName(ToastKind kind)
 ToastActionButton::ToastActionButton(const QString& label, QWidget* parent)
     : base(parent)
 {
+    setObjectName(QStringLiteral("toastAction"));
     setText(label);
     setLabel(label);
     setFont(style::baseFont(FONT_SIZE, QFont::Medium));

@@ -95,7 +95,6 @@ public:
     [[nodiscard]] QString iconName() const { return m_icon.name(); }
     // Milliseconds it stays; 0 or less stays until dismissed.
     [[nodiscard]] int lifetime() const { return m_lifetime; }
-    [[nodiscard]] ToastActionButton* actionButton() const { return m_actionButton; }
 
     // The card's height at a width: the text wraps.
     [[nodiscard]] int cardHeight(int cardWidth) const;

@@ -132,6 +132,8 @@ MiniTimerWindow::MiniTimerWindow(core::Commands& commands, face::AnimationPlayer
     , m_face(new face::TimerDisplay(std::move(playerFactory), this))
 {
     setObjectName(QString::fromStdString(MINI_TIMER_LABEL));
+    m_back->setObjectName(QStringLiteral("back"));
+    m_close->setObjectName(QStringLiteral("close"));
     setWindowTitle(QStringLiteral("Mini Timer"));
     m_face->hide();
     connect(m_back, &QAbstractButton::clicked, this, [this] { backToMain(); });

@@ -62,10 +62,6 @@ public:
 
     [[nodiscard]] bool isLoading() const { return m_loading; }
     [[nodiscard]] const core::TimerState& copy() const { return m_copy; }
-    [[nodiscard]] face::TimerDisplay* face() const { return m_face; }
-    [[nodiscard]] StripButton* backButton() const { return m_back; }
-    [[nodiscard]] StripButton* closeButton() const { return m_close; }
-    [[nodiscard]] QWidget* titleStrip() const { return m_strip; }
 
 protected:
     void showEvent(QShowEvent* event) override;

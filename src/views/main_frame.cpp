@@ -59,6 +59,8 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     , m_updates(new UpdateChecker(context.commands, context.windowLabel, this))
 {
     setObjectName("AppRoot");
+    m_scroll->setObjectName(QStringLiteral("pageArea"));
+    m_updates->setObjectName(QStringLiteral("updateChecker"));
     m_context.toasts = m_toasts;
     m_context.updates = m_updates;
     m_updates->setToasts(m_toasts);
@@ -81,17 +83,17 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     QObject::connect(&m_router, &Router::pathChanged, this, [this](const std::string& path) { showPage(path); });
     showPage(m_router.path());
     m_toasts->raise();
-    m_shortcuts = new KeyboardShortcuts(m_context, this);
+    new KeyboardShortcuts(m_context, this);  // owned by the frame, as its child
 }
 
 void MainFrame::showPage(const std::string& path)
 {
     QWidget* old = m_scroll->takeWidget();
-    m_page = createPage(path, m_context);
-    if (!m_page)
-        m_page = new QWidget;  // no route: only the rail stays
-    m_page->setAutoFillBackground(false);
-    m_scroll->setWidget(m_page);
+    QWidget* page = createPage(path, m_context);
+    if (!page)
+        page = new QWidget;  // no route: only the rail stays
+    page->setAutoFillBackground(false);
+    m_scroll->setWidget(page);
     m_scroll->viewport()->setAutoFillBackground(false);
     // A page may ask to leave from inside its own click handler; it goes once that returns. Until
     // then the frame holds it, so that it never outlives the frame and what the frame reads.

@@ -14,7 +14,6 @@ class ToastArea;
 
 namespace budtick::views {
 
-class KeyboardShortcuts;
 class Router;
 class SideNav;
 class UpdateChecker;
@@ -26,12 +25,6 @@ class MainFrame final : public QWidget {
 
 public:
     MainFrame(const ViewContext& context, Router& router, QWidget* parent = nullptr);
-
-    [[nodiscard]] SideNav* sideNav() const { return m_sideNav; }
-    [[nodiscard]] kit::ToastArea* toasts() const { return m_toasts; }
-    [[nodiscard]] QWidget* page() const { return m_page; }
-    [[nodiscard]] UpdateChecker* updates() const { return m_updates; }
-    [[nodiscard]] KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
 
     // The page widget a path shows; null for a path that matches no route.
     [[nodiscard]] static QWidget* createPage(const std::string& path, const ViewContext& context);
@@ -47,10 +40,8 @@ private:
     Router& m_router;
     SideNav* m_sideNav;
     QScrollArea* m_scroll;
-    QWidget* m_page = nullptr;
     kit::ToastArea* m_toasts;
     UpdateChecker* m_updates;
-    KeyboardShortcuts* m_shortcuts;
 };
 
 }  // namespace budtick::views

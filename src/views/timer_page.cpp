@@ -41,6 +41,10 @@ SoundBar::SoundBar(const ViewContext& context, QWidget* parent)
                                  kit::IconButton::Variant::Ghost, this))
 {
     setObjectName("SoundBar");
+    m_reset->setObjectName(QStringLiteral("resetPlan"));
+    m_mute->setObjectName(QStringLiteral("mute"));
+    m_autoplay->setObjectName(QStringLiteral("autoplay"));
+    m_miniTimer->setObjectName(QStringLiteral("miniTimer"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -84,6 +88,9 @@ TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
     , m_skip(new kit::IconButton(QStringLiteral("skip-forward"), QStringLiteral("Skip"), kit::IconButton::Variant::Outline, this))
 {
     setObjectName("TimerControls");
+    m_restart->setObjectName(QStringLiteral("restart"));
+    m_playPause->setObjectName(QStringLiteral("playPause"));
+    m_skip->setObjectName(QStringLiteral("skip"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);

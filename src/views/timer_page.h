@@ -28,11 +28,6 @@ public:
     explicit SoundBar(const ViewContext& context, QWidget* parent = nullptr);
     void refresh();
 
-    [[nodiscard]] kit::IconButton* resetButton() const { return m_reset; }
-    [[nodiscard]] kit::IconButton* muteButton() const { return m_mute; }
-    [[nodiscard]] kit::Switch* autoplaySwitch() const { return m_autoplay; }
-    [[nodiscard]] kit::IconButton* miniTimerButton() const { return m_miniTimer; }
-
 private:
     ViewContext m_context;
     kit::IconButton* m_reset;
@@ -49,9 +44,7 @@ public:
     explicit TimerControls(core::Stores& stores, QWidget* parent = nullptr);
     void refresh();
 
-    [[nodiscard]] kit::IconButton* restartButton() const { return m_restart; }
     [[nodiscard]] kit::PrimaryButton* playPauseButton() const { return m_playPause; }
-    [[nodiscard]] kit::IconButton* skipButton() const { return m_skip; }
 
 private:
     core::Stores& m_stores;
@@ -71,11 +64,6 @@ public:
 
     explicit TimerPage(const ViewContext& context, QWidget* parent = nullptr);
     ~TimerPage() override;
-
-    [[nodiscard]] ProgressDots* progressDots() const { return m_dots; }
-    [[nodiscard]] SoundBar* soundBar() const { return m_soundBar; }
-    [[nodiscard]] face::TimerDisplay* timerDisplay() const { return m_display; }
-    [[nodiscard]] TimerControls* controls() const { return m_controls; }
 
     // Draws the current store state now (tests call it instead of spinning the event loop).
     void refresh();

@@ -145,7 +145,7 @@ TEST(toast_test, action_button_runs_the_callback_and_dismisses)
     int updates = 0;
     const int id = w.area->show(QStringLiteral("Update available"), ToastKind::Info, 3000,
                                 ToastAction{QStringLiteral("Update now"), [&updates] { ++updates; }});
-    ToastActionButton* button = w.area->toast(id)->actionButton();
+    auto* button = w.area->toast(id)->findChild<ToastActionButton*>(QStringLiteral("toastAction"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Update now"));
     button->click();
@@ -155,7 +155,8 @@ TEST(toast_test, action_button_runs_the_callback_and_dismisses)
     // Assistive technology's press runs the same click, at once.
     const int second = w.area->show(QStringLiteral("Update available"), ToastKind::Info, 3000,
                                     ToastAction{QStringLiteral("Update now"), [&updates] { ++updates; }});
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w.area->toast(second)->actionButton());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(
+        testing::namedChild<ToastActionButton>(w.area->toast(second), QStringLiteral("toastAction")));
     ASSERT_NE(accessible, nullptr);
     ASSERT_NE(accessible->actionInterface(), nullptr);
     EXPECT_EQ(accessible->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});

@@ -8,10 +8,11 @@
 #include "face/timer_display.h"
 #include "style/palette.h"
 #include "style/theme.h"
+#include "support/bus_commands.h"
 #include "support/fake_commands.h"
 #include "support/fake_player.h"
-#include "support/bus_commands.h"
 #include "support/store_fixture.h"
+#include "support/widget_testing.h"
 #include "sync/mini_timer_control.h"
 #include "sync/timer_sync.h"
 
@@ -48,6 +49,15 @@ struct MiniFixture {
         window->show();
         settle();
     }
+    // The window's parts.
+    [[nodiscard]] face::TimerDisplay* face() const
+    {
+        return testing::namedChild<face::TimerDisplay>(window.get(), QStringLiteral("TimerDisplay"));
+    }
+    [[nodiscard]] StripButton* button(const QString& name) const
+    {
+        return testing::namedChild<StripButton>(window.get(), name);
+    }
     void settle()
     {
         for (int i = 0; i < 4; ++i)
@@ -65,14 +75,14 @@ TEST(mini_timer_test, a_window_opened_while_a_session_runs_mirrors_the_face_and_
 
     EXPECT_FALSE(f.window->isLoading());
     EXPECT_EQ(style::paletteNameOf(f.window.get()), "sakura");
-    EXPECT_EQ(f.window->face()->timeText(), "24:59");
-    EXPECT_EQ(f.window->face()->typeLabel(), "Focus");
+    EXPECT_EQ(f.face()->timeText(), "24:59");
+    EXPECT_EQ(f.face()->typeLabel(), "Focus");
     EXPECT_EQ(f.playerLog->loads, 1);
 
     const int seeks = f.playerLog->seeks;
     f.store.tickAfterMs(1000);
     f.settle();
-    EXPECT_EQ(f.window->face()->timeText(), "24:58");
+    EXPECT_EQ(f.face()->timeText(), "24:58");
     EXPECT_EQ(f.playerLog->loads, 1) << "a tick never reloads the player";
     EXPECT_EQ(f.playerLog->seeks, seeks) << "nor re-seeks it";
 
@@ -88,14 +98,14 @@ TEST(mini_timer_test, the_face_stays_square_at_the_minimum_size_and_back_restore
     f.open();
     f.window->resize(sync::MINI_TIMER_MIN_WIDTH, sync::MINI_TIMER_MIN_HEIGHT);
     f.settle();
-    EXPECT_EQ(f.window->face()->width(), 159);
-    EXPECT_EQ(f.window->face()->height(), 159);
-    EXPECT_EQ(f.window->titleStrip()->height(), 26);
-    EXPECT_EQ(f.window->backButton()->accessibleName(), "Back to main window");
-    EXPECT_EQ(f.window->closeButton()->accessibleName(), "Close");
+    EXPECT_EQ(f.face()->width(), 159);
+    EXPECT_EQ(f.face()->height(), 159);
+    EXPECT_EQ(testing::namedChild<QWidget>(f.window.get(), QStringLiteral("titleStrip"))->height(), 26);
+    EXPECT_EQ(f.button(QStringLiteral("back"))->accessibleName(), "Back to main window");
+    EXPECT_EQ(f.button(QStringLiteral("close"))->accessibleName(), "Close");
     EXPECT_EQ(f.window->windowTitle(), "Mini Timer");
 
-    f.window->backButton()->click();
+    f.button(QStringLiteral("back"))->click();
     EXPECT_EQ(
         f.commands.operations(),
         (std::vector<std::string>{"mini-timer window:restore", "mini-timer window:focus", "mini-timer window:close"}));
@@ -104,7 +114,7 @@ TEST(mini_timer_test, the_face_stays_square_at_the_minimum_size_and_back_restore
     // Without a main window, back only closes.
     f.commands.calls.clear();
     f.commands.windows.erase("main");
-    f.window->backButton()->click();
+    f.button(QStringLiteral("back"))->click();
     EXPECT_EQ(f.commands.operations(), std::vector<std::string>{"mini-timer window:close"});
 }
 
@@ -115,7 +125,7 @@ TEST(mini_timer_test, the_title_strip_moves_the_window_and_its_buttons_do_not)
     f.window->move(300, 200);
     f.settle();
     const QPoint start = f.window->pos();
-    QWidget* strip = f.window->titleStrip();
+    QWidget* strip = testing::namedChild<QWidget>(f.window.get(), QStringLiteral("titleStrip"));
     const auto send = [](QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)),
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
@@ -131,7 +141,7 @@ TEST(mini_timer_test, the_title_strip_moves_the_window_and_its_buttons_do_not)
 
     // A press on a button is the button's.
     const QPoint moved = f.window->pos();
-    StripButton* back = f.window->backButton();
+    StripButton* back = f.button(QStringLiteral("back"));
     const QPoint centre = back->rect().center();
     send(back, QEvent::MouseButtonPress, centre, Qt::LeftButton);
     send(back, QEvent::MouseMove, centre + QPoint(30, 40), Qt::LeftButton);

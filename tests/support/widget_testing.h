@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace budtick::testing {
 
@@ -32,6 +35,20 @@ inline bool showActive(QWidget& window)
     window.show();
     window.activateWindow();
     return waitUntil([&window] { return window.isActiveWindow(); });
+}
+
+// The descendant of `parent` of type T named `name`, as the tests reach a window's parts. A
+// missing one fails the test with its name and ends it, instead of a crash on a null pointer
+// further on; to check that a child is absent, call findChild() directly.
+template <typename T> T* namedChild(const QObject* parent, const QString& name)
+{
+    T* child = parent ? parent->findChild<T*>(name) : nullptr;
+    if (!child) {
+        ADD_FAILURE() << "no " << T::staticMetaObject.className() << " named \"" << name.toStdString() << "\" in "
+                      << (parent ? parent->objectName().toStdString() : std::string("(null)"));
+        throw std::runtime_error("missing child " + name.toStdString());
+    }
+    return child;
 }
 
 inline void pressKey(QWidget* target, Qt::Key key)

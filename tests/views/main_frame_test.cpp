@@ -25,6 +25,11 @@
 namespace budtick::views {
 namespace {
 
+using testing::namedChild;
+using testing::shownPage;
+
+SideNav* sideNav(const MainFrame* frame) { return namedChild<SideNav>(frame, QStringLiteral("SideNav")); }
+
 struct FrameFixture : testing::ViewFixture {
     Router router;
     std::unique_ptr<MainFrame> frame;
@@ -46,13 +51,13 @@ struct FrameFixture : testing::ViewFixture {
 TEST(main_frame_test, a_page_may_navigate_away_from_inside_its_own_click_handler)
 {
     FrameFixture f;
-    QPointer<TimerPage> page = qobject_cast<TimerPage*>(f.frame->page());
+    QPointer<TimerPage> page = qobject_cast<TimerPage*>(shownPage(f.frame.get()));
     ASSERT_TRUE(page);
-    kit::PrimaryButton* play = page->controls()->playPauseButton();
+    auto* play = namedChild<kit::PrimaryButton>(page.data(), QStringLiteral("playPause"));
     QObject::connect(play, &QAbstractButton::clicked, play, [&f] { f.router.navigate("/settings"); });
 
     play->click();  // the page is replaced while its button is still inside click()
-    EXPECT_NE(f.frame->page(), page.data());
+    EXPECT_NE(shownPage(f.frame.get()), page.data());
     EXPECT_TRUE(page) << "the old page goes only after its handler has returned";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(page);
@@ -68,11 +73,11 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     Router router;
     MainFrame frame(f.context(), router);
     frame.resize(700, 700);
-    SideNav* nav = frame.sideNav();
+    SideNav* nav = sideNav(&frame);
     NavItem* focus = nav->items()[0];
     NavItem* settings = nav->items()[1];
 
-    EXPECT_NE(qobject_cast<TimerPage*>(frame.page()), nullptr);
+    EXPECT_NE(qobject_cast<TimerPage*>(shownPage(&frame)), nullptr);
     EXPECT_TRUE(focus->isActive());
     EXPECT_FALSE(settings->isActive());
     EXPECT_EQ(nav->versionText(), "v") << "before the version has been read";
@@ -82,9 +87,9 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     settings->click();
     EXPECT_TRUE(settings->isActive());
     EXPECT_FALSE(focus->isActive());
-    QWidget* settingsPage = frame.page();
+    QWidget* settingsPage = shownPage(&frame);
     settings->click();  // the page shown: replaced, not entered again
-    EXPECT_EQ(frame.page(), settingsPage);
+    EXPECT_EQ(shownPage(&frame), settingsPage);
     EXPECT_EQ(router.historySize(), 2u);
 
     router.navigate("/Settings/presets");
@@ -97,14 +102,14 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     for (const Case c :
          {Case{"/analytics", "Analytics page is coming soon!"}, Case{"/CALENDAR", "Calendar page is coming soon"}}) {
         router.navigate(c.path);
-        const auto* line = frame.page()->findChild<QLabel*>("placeholder");
+        const auto* line = shownPage(&frame)->findChild<QLabel*>("placeholder");
         ASSERT_NE(line, nullptr) << c.path;
         EXPECT_EQ(line->text().toStdString(), c.text);
         EXPECT_FALSE(focus->isActive());
         EXPECT_FALSE(settings->isActive());
     }
     router.navigate("/nowhere");
-    EXPECT_EQ(frame.page()->findChild<QLabel*>("placeholder"), nullptr);
+    EXPECT_EQ(shownPage(&frame)->findChild<QLabel*>("placeholder"), nullptr);
 
     nav->setUpdateAvailable(true);
     EXPECT_TRUE(settings->showsDot());
@@ -120,13 +125,20 @@ int difference(QColor a, QColor b)
 TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_every_theme)
 {
     FrameFixture f;
-    auto* page = qobject_cast<TimerPage*>(f.frame->page());
+    auto* page = qobject_cast<TimerPage*>(shownPage(f.frame.get()));
     ASSERT_NE(page, nullptr);
-    const std::vector<kit::PaintedButton*> controls{f.frame->sideNav()->items()[0],  // active: filled with --primary
-                                               f.frame->sideNav()->items()[1],    page->soundBar()->resetButton(),
-                                               page->soundBar()->muteButton(),    page->soundBar()->autoplaySwitch(),
-                                               page->controls()->restartButton(), page->controls()->playPauseButton(),
-                                               page->controls()->skipButton()};
+    const auto named = [page](const char* name) {
+        return namedChild<kit::PaintedButton>(page, QString::fromLatin1(name));
+    };
+    const std::vector<kit::PaintedButton*> controls{
+        sideNav(f.frame.get())->items()[0],  // active: filled with --primary
+        sideNav(f.frame.get())->items()[1],
+        named("resetPlan"),
+        named("mute"),
+        named("autoplay"),
+        named("restart"),
+        named("playPause"),
+        named("skip")};
     for (const style::Palette& palette : style::palettes()) {
         style::applyPalette(f.frame.get(), palette.name());
         for (kit::PaintedButton* control : controls) {
@@ -164,8 +176,8 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
 TEST(main_frame_test, rail_items_are_32_px_squares_and_their_accessible_press_navigates)
 {
     FrameFixture f;
-    NavItem* focus = f.frame->sideNav()->items()[0];
-    NavItem* settings = f.frame->sideNav()->items()[1];
+    NavItem* focus = sideNav(f.frame.get())->items()[0];
+    NavItem* settings = sideNav(f.frame.get())->items()[1];
     const QColor primary = style::paletteOf(focus).color(style::ColorRole::Primary);
     const QImage image = focus->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int middle = image.height() / 2;
@@ -203,9 +215,9 @@ TEST(main_frame_test, keyboard_shortcuts_act_as_their_controls_while_they_are_on
     FrameFixture f;
     ASSERT_TRUE(testing::showActive(*f.frame));
     core::Stores& stores = f.stores;
-    auto* page = qobject_cast<TimerPage*>(f.frame->page());
+    auto* page = qobject_cast<TimerPage*>(shownPage(f.frame.get()));
     ASSERT_NE(page, nullptr);
-    kit::IconButton* restart = page->controls()->restartButton();
+    auto* restart = namedChild<kit::IconButton>(page, QStringLiteral("restart"));
     EXPECT_EQ(shortcutHint(restart), "R");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(restart);
     ASSERT_TRUE(accessible && accessible->actionInterface());

@@ -28,8 +28,24 @@
 namespace budtick::views {
 namespace {
 
+using testing::namedChild;
 using testing::pressKey;
 using testing::waitUntil;
+
+// The dialogs' parts, by their object names.
+kit::TextButton* button(const QWidget* dialog, const QString& name)
+{
+    return namedChild<kit::TextButton>(dialog, name);
+}
+TextField* nameField(const QWidget* dialog) { return namedChild<TextField>(dialog, QStringLiteral("presetName")); }
+TextArea* descriptionField(const QWidget* dialog)
+{
+    return namedChild<TextArea>(dialog, QStringLiteral("presetDescription"));
+}
+kit::DialogCloseButton* closeButton(const QWidget* dialog)
+{
+    return namedChild<kit::DialogCloseButton>(dialog, QStringLiteral("dialogClose"));
+}
 
 void click(QWidget* target, QPoint at)
 {
@@ -133,8 +149,8 @@ TEST(presets_test, delete_confirmation_starts_on_cancel_ignores_outside_clicks_a
     confirm->open();
     f.settled(confirm);
 
-    EXPECT_EQ(QApplication::focusWidget(), confirm->cancelButton());
-    EXPECT_EQ(confirm->closeButton(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), button(confirm, QStringLiteral("cancel")));
+    EXPECT_EQ(confirm->findChild<kit::DialogCloseButton*>(QStringLiteral("dialogClose")), nullptr);
     EXPECT_EQ(confirm->geometry(), f.window.rect());
 
     // A click outside the panel, right over the button beneath, does nothing at all.
@@ -161,8 +177,9 @@ TEST(presets_test, tab_and_shift_tab_stay_inside_the_dialog)
     f.settled(dialog);
 
     // Name, Description, Cancel, Save, the close cross, then round again.
-    const std::vector<QWidget*> order = {dialog->nameField(), dialog->descriptionField()->editor(),
-                                         dialog->cancelButton(), dialog->saveButton(), dialog->closeButton()};
+    const std::vector<QWidget*> order = {nameField(dialog), descriptionField(dialog)->editor(),
+                                         button(dialog, QStringLiteral("cancel")),
+                                         button(dialog, QStringLiteral("save")), closeButton(dialog)};
     ASSERT_EQ(QApplication::focusWidget(), order[0]);
     for (std::size_t i = 1; i <= order.size(); ++i) {
         pressKey(Qt::Key_Tab);
@@ -182,8 +199,8 @@ TEST(presets_test, buttons_stack_last_on_top_in_a_narrow_window_and_stand_in_a_r
         auto* dialog = new DeletePresetDialog(&f.window);
         dialog->open();
         f.settled(dialog);
-        const QRect cancel = dialog->cancelButton()->geometry();
-        const QRect proceed = dialog->continueButton()->geometry();
+        const QRect cancel = button(dialog, QStringLiteral("cancel"))->geometry();
+        const QRect proceed = button(dialog, QStringLiteral("continue"))->geometry();
         const QRect panel = dialog->panelRect();
         if (width < 640) {
             EXPECT_EQ(panel.width(), width - 2 * kit::Dialog::WINDOW_MARGIN);
@@ -195,7 +212,9 @@ TEST(presets_test, buttons_stack_last_on_top_in_a_narrow_window_and_stand_in_a_r
             EXPECT_EQ(panel.width(), kit::Dialog::MAX_PANEL_WIDTH);
             EXPECT_EQ(cancel.top(), proceed.top());
             EXPECT_LT(cancel.right(), proceed.left());
-            const QPoint proceedEnd = dialog->continueButton()->mapTo(dialog->panel(), QPoint(proceed.width(), 0));
+            const QWidget* panelWidget = namedChild<QWidget>(dialog, QStringLiteral("dialogPanel"));
+            const QPoint proceedEnd =
+                button(dialog, QStringLiteral("continue"))->mapTo(panelWidget, QPoint(proceed.width(), 0));
             EXPECT_EQ(proceedEnd.x(), panel.width() - kit::Dialog::PADDING) << "the row is aligned right";
             EXPECT_EQ(dialog->titleLabel()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         }
@@ -235,7 +254,7 @@ TEST(presets_test, dialogs_are_announced_by_title_and_description)
         EXPECT_EQ(accessible->text(QAccessible::Name), c.dialog->titleLabel()->text());
         EXPECT_EQ(accessible->text(QAccessible::Description), c.dialog->descriptionLabel()->text());
     }
-    EXPECT_EQ(static_cast<EditPresetDialog*>(cases[1].dialog)->closeButton()->accessibleName(), "Close");
+    EXPECT_EQ(closeButton(cases[1].dialog)->accessibleName(), "Close");
 }
 
 // --- The picker ---------------------------------------------------------------------------------
@@ -454,8 +473,8 @@ struct ActionsFixture : PresetsFixture {
 
     EditPresetDialog* openEdit()
     {
-        click(actions->editButton());
-        EditPresetDialog* dialog = actions->editDialog();
+        click(namedChild<kit::IconButton>(actions, QStringLiteral("editPreset")));
+        auto* dialog = window.findChild<EditPresetDialog*>(QStringLiteral("EditPresetDialog"));
         EXPECT_NE(dialog, nullptr);
         return dialog ? settled(dialog) : nullptr;
     }
@@ -464,11 +483,13 @@ struct ActionsFixture : PresetsFixture {
 TEST(presets_test, the_action_buttons_are_named_and_32_px_apart_by_10)
 {
     ActionsFixture f;
-    EXPECT_EQ(f.actions->editButton()->accessibleName(), "Edit preset");
-    EXPECT_EQ(f.actions->deleteButton()->accessibleName(), "Delete preset");
-    EXPECT_EQ(f.actions->editButton()->size(), QSize(32, 32));
-    EXPECT_EQ(f.actions->deleteButton()->size(), QSize(32, 32));
-    EXPECT_EQ(f.actions->deleteButton()->x() - f.actions->editButton()->geometry().right() - 1, 10);
+    const auto* edit = namedChild<kit::IconButton>(f.actions, QStringLiteral("editPreset"));
+    const auto* bin = namedChild<BinButton>(f.actions, QStringLiteral("deletePreset"));
+    EXPECT_EQ(edit->accessibleName(), "Edit preset");
+    EXPECT_EQ(bin->accessibleName(), "Delete preset");
+    EXPECT_EQ(edit->size(), QSize(32, 32));
+    EXPECT_EQ(bin->size(), QSize(32, 32));
+    EXPECT_EQ(bin->x() - edit->geometry().right() - 1, 10);
 }
 
 TEST(presets_test, saving_an_edit_stores_the_name_as_typed_or_untitled_and_the_description)
@@ -487,11 +508,11 @@ TEST(presets_test, saving_an_edit_stores_the_name_as_typed_or_untitled_and_the_d
         ActionsFixture f;
         QPointer<kit::Dialog> dialog = f.openEdit();
         auto* edit = static_cast<EditPresetDialog*>(dialog.data());
-        EXPECT_EQ(edit->nameField()->text(), "Morning");
-        EXPECT_EQ(edit->descriptionField()->text(), "Early focus");
-        edit->nameField()->setText(c.name);
-        edit->descriptionField()->setText(c.description);
-        click(edit->saveButton());
+        EXPECT_EQ(nameField(edit)->text(), "Morning");
+        EXPECT_EQ(descriptionField(edit)->text(), "Early focus");
+        nameField(edit)->setText(c.name);
+        descriptionField(edit)->setText(c.description);
+        click(button(edit, QStringLiteral("save")));
         ASSERT_TRUE(f.closed(dialog));
         const core::Preset& stored = f.sessions().customPresets().front();
         EXPECT_EQ(stored.label, c.label);
@@ -505,18 +526,18 @@ TEST(presets_test, closing_the_edit_dialog_any_other_way_saves_nothing_and_it_re
 {
     ActionsFixture f;
     const std::vector<std::function<void(EditPresetDialog*)>> closers = {
-        [](EditPresetDialog* d) { click(d->cancelButton()); }, [](EditPresetDialog* d) { click(d->closeButton()); },
-        [](EditPresetDialog*) { pressKey(Qt::Key_Escape); },
+        [](EditPresetDialog* d) { click(button(d, QStringLiteral("cancel"))); },
+        [](EditPresetDialog* d) { click(closeButton(d)); }, [](EditPresetDialog*) { pressKey(Qt::Key_Escape); },
         [](EditPresetDialog* d) { click(d, QPoint(4, 4)); },  // outside the panel
     };
     for (std::size_t i = 0; i < closers.size(); ++i) {
         SCOPED_TRACE(i);
         QPointer<kit::Dialog> dialog = f.openEdit();
         auto* edit = static_cast<EditPresetDialog*>(dialog.data());
-        EXPECT_EQ(edit->nameField()->text(), "Morning");
-        EXPECT_EQ(edit->descriptionField()->text(), "Early focus");
-        edit->nameField()->setText("Changed");
-        type(edit->descriptionField()->editor(), "!");
+        EXPECT_EQ(nameField(edit)->text(), "Morning");
+        EXPECT_EQ(descriptionField(edit)->text(), "Early focus");
+        nameField(edit)->setText("Changed");
+        type(descriptionField(edit)->editor(), "!");
         closers[i](edit);
         ASSERT_TRUE(f.closed(dialog));
     }
@@ -530,13 +551,13 @@ TEST(presets_test, continue_in_the_delete_confirmation_closes_it_and_tells_the_e
     ActionsFixture f;
     int confirmed = 0;
     QObject::connect(f.actions, &PresetActions::deleteConfirmed, f.actions, [&confirmed] { ++confirmed; });
-    click(f.actions->deleteButton());
-    QPointer<kit::Dialog> dialog = f.actions->deleteDialog();
+    click(namedChild<BinButton>(f.actions, QStringLiteral("deletePreset")));
+    QPointer<kit::Dialog> dialog = f.window.findChild<DeletePresetDialog*>(QStringLiteral("DeletePresetDialog"));
     ASSERT_FALSE(dialog.isNull());
     f.settled(dialog.data());
     auto* confirm = static_cast<DeletePresetDialog*>(dialog.data());
-    click(confirm->continueButton());
-    click(confirm->continueButton());  // a second click while it fades out
+    click(button(confirm, QStringLiteral("continue")));
+    click(button(confirm, QStringLiteral("continue")));  // a second click while it fades out
     ASSERT_TRUE(f.closed(dialog));
     EXPECT_EQ(confirmed, 1);
     // Deleting is the editor's step, not the dialog's.
@@ -549,10 +570,14 @@ struct SaveAsFixture : PresetsFixture {
     std::vector<core::Session> staged = {{"s1", 25, "focus", "active"}, {"s2", 2.5, "break", "upcoming"}};
 
     SaveAsPresetDialog* open() { return settled(openSaveAsPresetDialog(viewContext(), &window, staged)); }
+    static QWidget* presetList(SaveAsPresetDialog* dialog)
+    {
+        return namedChild<QWidget>(dialog, QStringLiteral("presetList"));
+    }
     // The rows on show: rows replaced by a change of the store go once the event loop turns.
     static QLabel* emptyLine(SaveAsPresetDialog* dialog)
     {
-        for (QLabel* label : dialog->presetList()->findChildren<QLabel*>("noPresets"))
+        for (QLabel* label : presetList(dialog)->findChildren<QLabel*>("noPresets"))
             if (label->isVisible())
                 return label;
         return nullptr;
@@ -560,7 +585,7 @@ struct SaveAsFixture : PresetsFixture {
     static std::vector<BinButton*> bins(SaveAsPresetDialog* dialog)
     {
         std::vector<BinButton*> visible;
-        for (BinButton* bin : dialog->presetList()->findChildren<BinButton*>())
+        for (BinButton* bin : presetList(dialog)->findChildren<BinButton*>())
             if (bin->isVisible())
                 visible.push_back(bin);
         return visible;
@@ -568,7 +593,7 @@ struct SaveAsFixture : PresetsFixture {
     static std::vector<RoundCheckBox*> visibleTicks(SaveAsPresetDialog* dialog)
     {
         std::vector<RoundCheckBox*> visible;
-        for (RoundCheckBox* tick : dialog->presetList()->findChildren<RoundCheckBox*>())
+        for (RoundCheckBox* tick : presetList(dialog)->findChildren<RoundCheckBox*>())
             if (tick->isVisible())
                 visible.push_back(tick);
         return visible;
@@ -581,14 +606,14 @@ TEST(presets_test, new_presets_take_the_typed_name_or_a_numbered_default_and_sta
     SaveAsPresetDialog* dialog = f.open();
     EXPECT_NE(f.emptyLine(dialog), nullptr);
 
-    click(dialog->newPresetButton());  // blank: number 1
-    dialog->nameField()->setText("  Study  ");
+    click(button(dialog, QStringLiteral("newPreset")));  // blank: number 1
+    nameField(dialog)->setText("  Study  ");
     pressKey(Qt::Key_Return);  // Enter in the field creates too
-    EXPECT_TRUE(dialog->nameField()->text().isEmpty());
+    EXPECT_TRUE(nameField(dialog)->text().isEmpty());
     // Deleting the first leaves one preset, so the next default number repeats "#2".
     click(f.bins(dialog).front());
-    dialog->nameField()->setText("   ");
-    click(dialog->newPresetButton());
+    nameField(dialog)->setText("   ");
+    click(button(dialog, QStringLiteral("newPreset")));
 
     EXPECT_EQ(f.customLabels(), (std::vector<std::string>{"  Study  ", "My Untitled Preset #2"}));
     for (const core::Preset& preset : f.sessions().customPresets()) {
@@ -617,17 +642,17 @@ TEST(presets_test, three_presets_disable_creation_until_one_is_deleted_from_the_
     SaveAsPresetDialog* dialog = f.open();
     // The name field cannot take the focus; it still moves into the dialog.
     EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget();
-    EXPECT_FALSE(dialog->nameField()->isEnabled());
-    EXPECT_FALSE(dialog->newPresetButton()->isEnabled());
-    EXPECT_TRUE(dialog->maximumLine()->isVisible());
-    EXPECT_EQ(dialog->maximumLine()->text(),
+    EXPECT_FALSE(nameField(dialog)->isEnabled());
+    EXPECT_FALSE(button(dialog, QStringLiteral("newPreset"))->isEnabled());
+    EXPECT_TRUE(namedChild<QLabel>(dialog, QStringLiteral("maximumPresets"))->isVisible());
+    EXPECT_EQ(namedChild<QLabel>(dialog, QStringLiteral("maximumPresets"))->text(),
               "Maximum number of custom presets reached (3). Remove one to create a new preset.");
 
     click(f.bins(dialog)[1]);
     EXPECT_EQ(f.customLabels(), (std::vector<std::string>{"a", "c"}));
-    EXPECT_TRUE(dialog->nameField()->isEnabled());
-    EXPECT_TRUE(dialog->newPresetButton()->isEnabled());
-    EXPECT_FALSE(dialog->maximumLine()->isVisible());
+    EXPECT_TRUE(nameField(dialog)->isEnabled());
+    EXPECT_TRUE(button(dialog, QStringLiteral("newPreset"))->isEnabled());
+    EXPECT_FALSE(namedChild<QLabel>(dialog, QStringLiteral("maximumPresets"))->isVisible());
 }
 
 TEST(presets_test, save_writes_the_sessions_as_templates_into_the_ticked_presets_that_still_exist)
@@ -637,7 +662,7 @@ TEST(presets_test, save_writes_the_sessions_as_templates_into_the_ticked_presets
         f.sessions().createCustomPreset(customPreset(id, id, "", {{5, "break"}}));
     QPointer<kit::Dialog> dialog = f.open();
     auto* save = static_cast<SaveAsPresetDialog*>(dialog.data());
-    EXPECT_FALSE(save->saveButton()->isEnabled());
+    EXPECT_FALSE(button(save, QStringLiteral("save"))->isEnabled());
 
     click(f.visibleTicks(save)[2]);
     click(f.visibleTicks(save)[0]);
@@ -650,9 +675,9 @@ TEST(presets_test, save_writes_the_sessions_as_templates_into_the_ticked_presets
     // Deleting a ticked preset keeps its tick, and "Save" with it.
     click(f.bins(save)[2]);
     EXPECT_EQ(save->tickedIds(), (std::vector<std::string>{"c", "a"}));
-    EXPECT_TRUE(save->saveButton()->isEnabled());
+    EXPECT_TRUE(button(save, QStringLiteral("save"))->isEnabled());
 
-    click(save->saveButton());
+    click(button(save, QStringLiteral("save")));
     ASSERT_TRUE(f.closed(dialog));
     const std::vector<core::SessionTemplate> written = {{25, "focus"}, {2.5, "break"}};
     const std::vector<core::SessionTemplate> untouched = {{5, "break"}};
@@ -670,7 +695,7 @@ TEST(presets_test, saving_into_presets_that_are_all_gone_still_confirms)
     click(f.visibleTicks(save)[0]);
     click(f.bins(save)[0]);
     EXPECT_NE(f.emptyLine(save), nullptr);
-    click(save->saveButton());
+    click(button(save, QStringLiteral("save")));
     ASSERT_TRUE(f.closed(dialog));
     EXPECT_TRUE(f.sessions().customPresets().empty());
     EXPECT_EQ(f.toastTexts(), QStringList{"Saved preset"});
@@ -682,17 +707,17 @@ TEST(presets_test, closing_the_save_dialog_otherwise_forgets_the_name_and_ticks)
     f.sessions().createCustomPreset(customPreset("a", "a"));
     QPointer<kit::Dialog> first = f.open();
     auto* save = static_cast<SaveAsPresetDialog*>(first.data());
-    save->nameField()->setText("half-typed");
+    nameField(save)->setText("half-typed");
     click(f.visibleTicks(save)[0]);
     pressKey(Qt::Key_Escape);
     ASSERT_TRUE(f.closed(first));
 
     SaveAsPresetDialog* again = f.open();
-    EXPECT_TRUE(again->nameField()->text().isEmpty());
+    EXPECT_TRUE(nameField(again)->text().isEmpty());
     EXPECT_TRUE(again->tickedIds().empty());
     EXPECT_FALSE(f.visibleTicks(again)[0]->isChecked());
-    EXPECT_FALSE(again->saveButton()->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), again->nameField());
+    EXPECT_FALSE(button(again, QStringLiteral("save"))->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), nameField(again));
     EXPECT_TRUE(f.sessions().customPresets().front().sessions.empty());
 }
 

@@ -13,8 +13,9 @@
 #include "core/json_text.h"
 #include "core/stores.h"
 #include "kit/icon_button.h"
-#include "support/widget_testing.h"
 #include "kit/text_button.h"
+#include "kit/themed_label.h"
+#include "support/widget_testing.h"
 #include "view_fixture.h"
 #include "views/editor/duration_field.h"
 #include "views/editor/editable_session_list.h"
@@ -26,8 +27,31 @@
 namespace budtick::views {
 namespace {
 
+using testing::namedChild;
 using testing::showActive;
 using testing::waitUntil;
+
+// The editor's parts, by their object names.
+kit::TextButton* button(const QWidget* parent, const QString& name)
+{
+    return namedChild<kit::TextButton>(parent, name);
+}
+kit::ThemedLabel* label(const QWidget* parent, const QString& name)
+{
+    return namedChild<kit::ThemedLabel>(parent, name);
+}
+SessionList* sessionList(const SessionEditor* editor)
+{
+    return namedChild<SessionList>(editor, QStringLiteral("SessionList"));
+}
+EditableSessionList* editableList(const SessionEditor* editor)
+{
+    return namedChild<EditableSessionList>(editor, QStringLiteral("EditableSessionList"));
+}
+PresetPicker* presetPicker(const SessionEditor* editor)
+{
+    return namedChild<PresetPicker>(editor, QStringLiteral("PresetPicker"));
+}
 
 void sendMouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
 {
@@ -94,39 +118,36 @@ struct EditorFixture : testing::ViewFixture {
     // layouts are asked for while the list's is being done, so flush until none is left).
     void toggleEditing()
     {
-        clickOn(editor->editToggle());
+        clickOn(button(editor, QStringLiteral("editSessions")));
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
     }
-    EditableSessionList& editable() const { return *editor->editableList(); }
+    EditableSessionList& editable() const { return *editableList(editor); }
     SessionCard& card(std::size_t i) const { return *editable().cards().at(i); }
-    void choose(const char* presetId) const
-    {
-        Q_EMIT editor->presetPicker()->presetChosen(QString::fromUtf8(presetId));
-    }
-    void apply() { clickOn(editor->applyButton()); }
+    void choose(const char* presetId) const { Q_EMIT presetPicker(editor)->presetChosen(QString::fromUtf8(presetId)); }
+    void apply() { clickOn(button(editor, QStringLiteral("applySessions"))); }
 };
 
 TEST(session_editor_test, the_edit_toggle_switches_lists_and_labels_and_applies_nothing)
 {
     EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");
     const core::SessionList live = f.stores.sessions.sessions();
-    kit::TextButton* toggle = f.editor->editToggle();
+    kit::TextButton* toggle = button(f.editor, QStringLiteral("editSessions"));
     EXPECT_EQ(toggle->text(), "Edit Sessions");
     EXPECT_EQ(toggle->iconName(), "pen-square");
-    EXPECT_TRUE(f.editor->sessionList()->isVisible());
-    EXPECT_FALSE(f.editor->editableList()->isVisible());
-    ASSERT_EQ(f.editor->sessionList()->cards().size(), 2u);
-    EXPECT_EQ(f.editor->sessionList()->cards()[1]->durationText(), "5 min");
-    EXPECT_EQ(f.editor->sessionList()->cards()[1]->typeText(), "Break");
+    EXPECT_TRUE(sessionList(f.editor)->isVisible());
+    EXPECT_FALSE(editableList(f.editor)->isVisible());
+    ASSERT_EQ(sessionList(f.editor)->cards().size(), 2u);
+    EXPECT_EQ(sessionList(f.editor)->cards()[1]->durationText(), "5 min");
+    EXPECT_EQ(sessionList(f.editor)->cards()[1]->typeText(), "Break");
 
     f.toggleEditing();
     EXPECT_EQ(toggle->text(), "Exit Edit Mode");
     EXPECT_EQ(toggle->iconName(), "circle-check");
     EXPECT_TRUE(f.editable().isVisible());
-    EXPECT_FALSE(f.editor->sessionList()->isVisible());
+    EXPECT_FALSE(sessionList(f.editor)->isVisible());
     EXPECT_EQ(f.card(0).dragHandle()->label(), "Reorder session 1");
     EXPECT_EQ(f.card(1).deleteButton()->label(), "Remove session 2");
 
@@ -148,7 +169,7 @@ TEST(session_editor_test, a_cleared_field_stays_blank_while_editing_reads_0_1_mi
     EXPECT_TRUE(std::isnan(f.editor->plan().stagedSessions()[0].duration));
 
     f.toggleEditing();
-    EXPECT_EQ(f.editor->sessionList()->cards().at(0)->durationText(), "0.1 min");
+    EXPECT_EQ(sessionList(f.editor)->cards().at(0)->durationText(), "0.1 min");
     f.toggleEditing();
     EXPECT_EQ(f.card(0).durationField()->lineEdit()->text(), "") << "the raw staged value, not the normalized one";
 
@@ -199,24 +220,24 @@ TEST(session_editor_test, ten_sessions_disable_both_add_buttons_until_one_is_rem
     EditorFixture f;
     f.toggleEditing();
     EditableSessionList& list = f.editable();
-    EXPECT_TRUE(list.emptyText()->isVisible());
+    EXPECT_TRUE(label(&list, QStringLiteral("emptyText"))->isVisible());
     for (int i = 0; i < 10; ++i)
-        clickOn(i % 2 ? list.addBreakButton() : list.addFocusButton());
+        clickOn(i % 2 ? button(&list, QStringLiteral("addBreak")) : button(&list, QStringLiteral("addFocus")));
     ASSERT_EQ(list.cards().size(), 10u);
-    EXPECT_FALSE(list.emptyText()->isVisible());
-    EXPECT_FALSE(list.addFocusButton()->isEnabled());
-    EXPECT_FALSE(list.addBreakButton()->isEnabled());
-    EXPECT_TRUE(list.limitText()->isVisible());
-    EXPECT_EQ(list.limitText()->text(), "Maximum 10 sessions allowed.");
+    EXPECT_FALSE(label(&list, QStringLiteral("emptyText"))->isVisible());
+    EXPECT_FALSE(button(&list, QStringLiteral("addFocus"))->isEnabled());
+    EXPECT_FALSE(button(&list, QStringLiteral("addBreak"))->isEnabled());
+    EXPECT_TRUE(label(&list, QStringLiteral("limitText"))->isVisible());
+    EXPECT_EQ(label(&list, QStringLiteral("limitText"))->text(), "Maximum 10 sessions allowed.");
 
-    clickOn(list.addFocusButton());
+    clickOn(button(&list, QStringLiteral("addFocus")));
     EXPECT_EQ(f.editor->plan().stagedSessions().size(), 10u);
 
     clickOn(f.card(4).deleteButton());
     EXPECT_EQ(f.editor->plan().stagedSessions().size(), 9u);
-    EXPECT_TRUE(list.addFocusButton()->isEnabled());
-    EXPECT_TRUE(list.addBreakButton()->isEnabled());
-    EXPECT_FALSE(list.limitText()->isVisible());
+    EXPECT_TRUE(button(&list, QStringLiteral("addFocus"))->isEnabled());
+    EXPECT_TRUE(button(&list, QStringLiteral("addBreak"))->isEnabled());
+    EXPECT_FALSE(label(&list, QStringLiteral("limitText"))->isVisible());
     EXPECT_EQ(f.card(4).dragHandle()->label(), "Reorder session 5") << "the cards below renumber";
 
     // The cards below slide up into the gap and the add buttons follow, never under a card.
@@ -225,19 +246,20 @@ TEST(session_editor_test, ten_sessions_disable_both_add_buttons_until_one_is_rem
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_EQ(f.card(i).y(), f.card(0).y() + static_cast<int>(i) * pitch) << i;
     QCoreApplication::processEvents();
-    EXPECT_EQ(list.addFocusButton()->y(), f.card(8).geometry().bottom() + 1 + EditableSessionList::PART_GAP);
+    EXPECT_EQ(button(&list, QStringLiteral("addFocus"))->y(),
+              f.card(8).geometry().bottom() + 1 + EditableSessionList::PART_GAP);
 }
 
 TEST(session_editor_test, an_edit_after_choosing_a_preset_selects_custom_and_apply_stores_what_was_staged)
 {
     EditorFixture f({{50, "focus"}}, "custom");
     f.choose("quick");
-    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "quick");
+    EXPECT_EQ(presetPicker(f.editor)->selectedPresetId(), "quick");
     f.toggleEditing();
     ASSERT_EQ(f.editable().cards().size(), 6u);
     QLineEdit* first = f.card(0).durationField()->lineEdit();
     clearField(first);
-    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "custom") << "even a field cleared on the way";
+    EXPECT_EQ(presetPicker(f.editor)->selectedPresetId(), "custom") << "even a field cleared on the way";
     typeInto(first, QStringLiteral("2.5"));
     EXPECT_EQ(first->text(), "2.5");
 
@@ -263,8 +285,8 @@ TEST(session_editor_test, a_chosen_preset_applied_unedited_keeps_its_id_and_cust
     EXPECT_EQ(f.stores.timer.timeLeft(), 3000);
 
     f.choose("custom");
-    EXPECT_TRUE(f.editor->sessionList()->emptyText()->isVisible());
-    EXPECT_TRUE(f.editor->sessionList()->cards().empty());
+    EXPECT_TRUE(label(sessionList(f.editor), QStringLiteral("emptyText"))->isVisible());
+    EXPECT_TRUE(sessionList(f.editor)->cards().empty());
     f.apply();
     EXPECT_TRUE(f.stores.sessions.sessions()->empty());
     EXPECT_EQ(f.stores.sessions.activeSessionIndex(), std::nullopt);
@@ -302,7 +324,7 @@ TEST(session_editor_test, a_drag_from_the_handle_swaps_past_the_middle_and_the_c
     EXPECT_EQ(first.pos(), slot0 + QPoint(0, passMiddle)) << "the dragged card follows the pointer";
     sendMouseAt(handle, QEvent::MouseMove, grip + QPoint(0, passMiddle + 1), Qt::LeftButton);
     EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"break 5", "focus 25", "focus 50"}));
-    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "custom");
+    EXPECT_EQ(presetPicker(f.editor)->selectedPresetId(), "custom");
     EXPECT_EQ(first.position(), 2);
 
     // Back up past the middle of the card now above it, then release: it settles into slot 0.
@@ -333,9 +355,9 @@ TEST(session_editor_test, a_drag_held_at_the_bottom_of_a_scrolled_page_scrolls_a
     area.setWidgetResizable(true);
     area.resize(560, 300);
     ASSERT_TRUE(showActive(area));
-    clickOn(editor->editToggle());
+    clickOn(button(editor, QStringLiteral("editSessions")));
     QCoreApplication::processEvents();
-    EditableSessionList& list = *editor->editableList();
+    EditableSessionList& list = *editableList(editor);
     ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
 
     kit::IconButton* handle = list.cards().at(0)->dragHandle();
@@ -354,7 +376,7 @@ TEST(session_editor_test, tab_walks_the_cards_in_list_order_and_a_deleted_cards_
 {
     EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");
     f.toggleEditing();
-    clickOn(f.editable().addBreakButton());
+    clickOn(button(&f.editable(), QStringLiteral("addBreak")));
     // Move the new card up to the top with the keyboard, then walk the chain from the toggle.
     f.card(2).dragHandle()->setFocus(Qt::TabFocusReason);
     QKeyEvent altUp(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
@@ -363,7 +385,7 @@ TEST(session_editor_test, tab_walks_the_cards_in_list_order_and_a_deleted_cards_
     EXPECT_EQ(stagedTypes(*f.editor), (std::vector<std::string>{"break 5", "focus 25", "break 5"}));
     EXPECT_EQ(QApplication::focusWidget(), f.card(0).dragHandle()) << "focus travels with the moved card";
 
-    f.editor->editToggle()->setFocus(Qt::TabFocusReason);
+    button(f.editor, QStringLiteral("editSessions"))->setFocus(Qt::TabFocusReason);
     std::vector<QString> visited;
     for (int i = 0; i < 12; ++i) {
         testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
@@ -385,14 +407,14 @@ TEST(session_editor_test, the_staged_list_ignores_the_live_plan_but_follows_the_
     EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");
     f.stores.sessions.createCustomPreset({"mine", "Mine", "", {{40, "focus"}}, true});
     f.choose("mine");
-    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "mine");
+    EXPECT_EQ(presetPicker(f.editor)->selectedPresetId(), "mine");
     const std::vector<core::Session> staged = f.editor->plan().stagedSessions();
 
     f.stores.timer.goToNextSession();  // the countdown moves on in the background
     EXPECT_EQ(f.editor->plan().stagedSessions(), staged);
 
     f.stores.sessions.deleteCustomPreset("mine");  // e.g. from the "Save as Preset" dialog
-    EXPECT_EQ(f.editor->presetPicker()->selectedPresetId(), "custom");
+    EXPECT_EQ(presetPicker(f.editor)->selectedPresetId(), "custom");
     EXPECT_EQ(f.editor->plan().stagedSessions(), staged);
 }
 

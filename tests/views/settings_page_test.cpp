@@ -29,7 +29,24 @@
 namespace budtick::views {
 namespace {
 
+using testing::namedChild;
 using testing::waitUntil;
+
+// The page's parts, by their object names.
+kit::CollapsibleSection* section(const QWidget* page, const char* name)  // "theme", "sounds" or "desktop"
+{
+    return namedChild<kit::CollapsibleSection>(page, QStringLiteral("section-") + QLatin1String(name));
+}
+kit::SectionHeader* sectionHeader(const kit::CollapsibleSection* section)
+{
+    return namedChild<kit::SectionHeader>(section, QStringLiteral("sectionHeader"));
+}
+// The section's built content, the one child of its clipping body; null while closed.
+QWidget* sectionContent(const kit::CollapsibleSection* section)
+{
+    return namedChild<QWidget>(section, QStringLiteral("sectionBody"))
+        ->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 // The page in a themed window, as the main window shows it: the window takes the provider's
 // palette whenever it changes.
@@ -54,8 +71,8 @@ struct PageFixture : testing::ViewFixture {
     {
         section->setOpen(open);
         EXPECT_TRUE(waitUntil([&] { return section->openness() == (open ? 1.0 : 0.0); }));
-        EXPECT_TRUE(waitUntil([&] { return (section->content() != nullptr) == open; }));
-        return section->content();
+        EXPECT_TRUE(waitUntil([&] { return (sectionContent(section) != nullptr) == open; }));
+        return sectionContent(section);
     }
     template <typename Picker> Picker* open(kit::CollapsibleSection* section)
     {
@@ -81,26 +98,27 @@ bool near(const QColor& a, const QColor& b)
 TEST(settings_page_test, enters_with_both_sections_closed_and_no_banner_and_opens_them_independently)
 {
     PageFixture f;
-    EXPECT_FALSE(f.page->updateBanner()->isVisible());
-    for (kit::CollapsibleSection* section : {f.page->themeSection(), f.page->soundSection(), f.page->desktopSection()}) {
+    EXPECT_FALSE(namedChild<UpdateBanner>(f.page, QStringLiteral("UpdateBanner"))->isVisible());
+    for (kit::CollapsibleSection* section :
+         {section(f.page, "theme"), section(f.page, "sounds"), section(f.page, "desktop")}) {
         EXPECT_FALSE(section->isOpen());
-        EXPECT_EQ(section->content(), nullptr) << "closed content is not built";
+        EXPECT_EQ(sectionContent(section), nullptr) << "closed content is not built";
     }
 
-    f.setOpen(f.page->soundSection(), true);
-    EXPECT_FALSE(f.page->themeSection()->isOpen());
-    f.setOpen(f.page->themeSection(), true);
-    EXPECT_TRUE(f.page->soundSection()->isOpen());
-    EXPECT_EQ(f.page->themeSection()->header()->chevronAngle(), 180);
+    f.setOpen(section(f.page, "sounds"), true);
+    EXPECT_FALSE(section(f.page, "theme")->isOpen());
+    f.setOpen(section(f.page, "theme"), true);
+    EXPECT_TRUE(section(f.page, "sounds")->isOpen());
+    EXPECT_EQ(sectionHeader(section(f.page, "theme"))->chevronAngle(), 180);
 
     // Headers are named by their text and report whether they are open.
-    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(f.page->soundSection()->header());
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(sectionHeader(section(f.page, "sounds")));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->text(QAccessible::Name), "Sound & Alarms");
     EXPECT_TRUE(header->state().checked);
-    f.setOpen(f.page->soundSection(), false);
+    f.setOpen(section(f.page, "sounds"), false);
     EXPECT_FALSE(header->state().checked);
-    EXPECT_TRUE(f.page->themeSection()->isOpen());
+    EXPECT_TRUE(section(f.page, "theme")->isOpen());
 }
 
 TEST(settings_page_test, tab_goes_from_an_open_header_through_its_content_to_the_next_header)
@@ -108,36 +126,38 @@ TEST(settings_page_test, tab_goes_from_an_open_header_through_its_content_to_the
     PageFixture f;
     ASSERT_TRUE(testing::showActive(f.window));
     // The sound section's content is built first, the theme section's after it.
-    auto* volume = f.open<VolumeSlider>(f.page->soundSection());
-    auto* themes = f.open<ThemePicker>(f.page->themeSection());
+    auto* volume = f.open<VolumeSlider>(section(f.page, "sounds"));
+    auto* themes = f.open<ThemePicker>(section(f.page, "theme"));
     ASSERT_TRUE(volume && themes);
-    auto* plants = f.page->themeSection()->content()->findChild<PlantPicker*>();
+    auto* plants = sectionContent(section(f.page, "theme"))->findChild<PlantPicker*>();
 
-    f.page->themeSection()->header()->setFocus(Qt::TabFocusReason);
+    sectionHeader(section(f.page, "theme"))->setFocus(Qt::TabFocusReason);
     testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), themes->modeSwitch());
+    EXPECT_EQ(QApplication::focusWidget(), namedChild<kit::Switch>(themes, QStringLiteral("modeSwitch")));
     plants->cards().back()->setFocus(Qt::TabFocusReason);
     testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), f.page->soundSection()->header());
+    EXPECT_EQ(QApplication::focusWidget(), sectionHeader(section(f.page, "sounds")));
     testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), volume->slider());
+    EXPECT_EQ(QApplication::focusWidget(), namedChild<kit::Slider>(volume, QStringLiteral("volume")));
 }
 
 TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_records_the_new_mode)
 {
     PageFixture f;
-    auto* picker = f.open<ThemePicker>(f.page->themeSection());
+    auto* picker = f.open<ThemePicker>(section(f.page, "theme"));
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->modeLabel()->text(), "Light");
-    EXPECT_FALSE(picker->modeSwitch()->isChecked());
+    auto* modeLabel = namedChild<QLabel>(picker, QStringLiteral("modeLabel"));
+    auto* modeSwitch = namedChild<kit::Switch>(picker, QStringLiteral("modeSwitch"));
+    EXPECT_EQ(modeLabel->text(), "Light");
+    EXPECT_FALSE(modeSwitch->isChecked());
 
     // A click on the label toggles nothing.
-    EXPECT_TRUE(picker->modeLabel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(modeLabel->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    picker->modeSwitch()->click();
+    modeSwitch->click();
     EXPECT_EQ(f.theme.mode(), "dark");
-    EXPECT_EQ(picker->modeLabel()->text(), "Dark");
-    EXPECT_TRUE(picker->modeSwitch()->isChecked());
+    EXPECT_EQ(modeLabel->text(), "Dark");
+    EXPECT_TRUE(modeSwitch->isChecked());
     ASSERT_FALSE(f.store.events.events().empty());
     const auto& event = f.store.events.events().back();
     EXPECT_EQ(event.name, "themeMode-changed");
@@ -160,7 +180,7 @@ TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_re
     }
 
     // And back: the switch always flips whatever mode is stored.
-    picker->modeSwitch()->click();
+    modeSwitch->click();
     EXPECT_EQ(f.theme.mode(), "light");
     EXPECT_EQ(f.store.events.events().back().properties, (nlohmann::ordered_json{{"newMode", "light"}}));
 }
@@ -168,9 +188,9 @@ TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_re
 TEST(settings_page_test, choosing_the_current_theme_or_plant_records_it_again_but_the_current_alarm_does_nothing)
 {
     PageFixture f;
-    auto* themes = f.open<ThemePicker>(f.page->themeSection());
-    auto* plants = f.page->themeSection()->content()->findChild<PlantPicker*>();
-    auto* alarms = f.open<AlarmPicker>(f.page->soundSection());
+    auto* themes = f.open<ThemePicker>(section(f.page, "theme"));
+    auto* plants = sectionContent(section(f.page, "theme"))->findChild<PlantPicker*>();
+    auto* alarms = f.open<AlarmPicker>(section(f.page, "sounds"));
     ASSERT_TRUE(themes && plants && alarms);
 
     ThemeSwatch* current = themes->swatches().front();
@@ -214,9 +234,9 @@ TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_th
 {
     PageFixture f;
     f.stores.settings.setVolume(30);
-    auto* volume = f.open<VolumeSlider>(f.page->soundSection());
+    auto* volume = f.open<VolumeSlider>(section(f.page, "sounds"));
     ASSERT_NE(volume, nullptr);
-    kit::Slider* slider = volume->slider();
+    kit::Slider* slider = namedChild<kit::Slider>(volume, QStringLiteral("volume"));
     EXPECT_EQ(slider->value(), 30);
     EXPECT_EQ(f.stores.settings.volume(), 30) << "opening stores nothing";
 
@@ -251,10 +271,10 @@ TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_th
     // A change from elsewhere does not move the open slider; the next opening shows it.
     f.stores.settings.setVolume(65);
     EXPECT_EQ(slider->value(), 100);
-    f.setOpen(f.page->soundSection(), false);
-    volume = f.open<VolumeSlider>(f.page->soundSection());
+    f.setOpen(section(f.page, "sounds"), false);
+    volume = f.open<VolumeSlider>(section(f.page, "sounds"));
     ASSERT_NE(volume, nullptr);
-    EXPECT_EQ(volume->slider()->value(), 65);
+    EXPECT_EQ(namedChild<kit::Slider>(volume, QStringLiteral("volume"))->value(), 65);
 }
 
 // The desktop section's switches start on; each flips its own setting and no other, by pointer
@@ -262,7 +282,7 @@ TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_th
 TEST(settings_page_test, the_desktop_switches_flip_their_own_settings)
 {
     PageFixture f;
-    auto* options = qobject_cast<DesktopOptions*>(f.setOpen(f.page->desktopSection(), true));
+    auto* options = qobject_cast<DesktopOptions*>(f.setOpen(section(f.page, "desktop"), true));
     ASSERT_NE(options, nullptr);
     core::SettingsStore& settings = f.stores.settings;
     const auto values = [&settings] {
@@ -292,15 +312,15 @@ TEST(settings_page_test, the_desktop_switches_flip_their_own_settings)
 TEST(settings_page_test, plant_previews_play_from_the_first_frame_at_each_opening)
 {
     PageFixture f;
-    auto* plants = f.open<PlantPicker>(f.page->themeSection());
+    auto* plants = f.open<PlantPicker>(section(f.page, "theme"));
     ASSERT_NE(plants, nullptr);
     ASSERT_EQ(plants->cards().size(), f.stores.settings.plants().entries().size());
     const std::vector<std::string> once(plants->cards().size(), "goToAndPlay:0.000000");
     EXPECT_EQ(f.playerLog->calls, once);
 
-    f.setOpen(f.page->themeSection(), false);
+    f.setOpen(section(f.page, "theme"), false);
     EXPECT_EQ(f.playerLog->calls, once) << "a closed section plays nothing";
-    f.open<PlantPicker>(f.page->themeSection());
+    f.open<PlantPicker>(section(f.page, "theme"));
     EXPECT_EQ(f.playerLog->calls.size(), 2 * once.size());
 }
 
@@ -316,15 +336,16 @@ TEST(settings_page_test, update_now_starts_the_update_only_while_one_is_availabl
     for (const Case& c : {Case{"no update", false, true, false, 0}, Case{"no download yet", true, false, true, 0},
                           Case{"update", true, true, true, 1}}) {
         PageFixture f;
-        UpdateBanner* banner = f.page->updateBanner();
+        UpdateBanner* banner = namedChild<UpdateBanner>(f.page, QStringLiteral("UpdateBanner"));
         int downloads = 0;
         banner->setUpdate(c.available,
                           c.withDownload ? std::function<void()>([&downloads] { ++downloads; })
                                          : std::function<void()>());
         EXPECT_EQ(banner->isVisible(), c.shown) << c.name;
-        banner->updateButton()->click();
+        auto* updateNow = namedChild<UpdateLink>(banner, QStringLiteral("updateNow"));
+        updateNow->click();
         EXPECT_EQ(downloads, c.downloads) << c.name;
-        EXPECT_EQ(banner->updateButton()->accessibleName(), "Update now");
+        EXPECT_EQ(updateNow->accessibleName(), "Update now");
     }
 }
 
@@ -332,16 +353,18 @@ TEST(settings_page_test, controls_have_their_roles_and_names)
 {
     PageFixture f;
     f.stores.settings.setVolume(42);
-    auto* themes = f.open<ThemePicker>(f.page->themeSection());
-    auto* plants = f.page->themeSection()->content()->findChild<PlantPicker*>();
-    auto* volume = f.open<VolumeSlider>(f.page->soundSection());
+    auto* themes = f.open<ThemePicker>(section(f.page, "theme"));
+    auto* plants = sectionContent(section(f.page, "theme"))->findChild<PlantPicker*>();
+    auto* volume = f.open<VolumeSlider>(section(f.page, "sounds"));
     ASSERT_TRUE(themes && plants && volume);
 
-    QAccessibleInterface* modeSwitch = QAccessible::queryAccessibleInterface(themes->modeSwitch());
+    QAccessibleInterface* modeSwitch =
+        QAccessible::queryAccessibleInterface(namedChild<kit::Switch>(themes, QStringLiteral("modeSwitch")));
     EXPECT_EQ(modeSwitch->role(), QAccessible::CheckBox);
     EXPECT_EQ(modeSwitch->text(QAccessible::Name), "Dark mode");
 
-    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(volume->slider());
+    QAccessibleInterface* slider =
+        QAccessible::queryAccessibleInterface(namedChild<kit::Slider>(volume, QStringLiteral("volume")));
     EXPECT_EQ(slider->role(), QAccessible::Slider);
     EXPECT_EQ(slider->text(QAccessible::Name), "Volume");
     ASSERT_NE(slider->valueInterface(), nullptr);
@@ -378,7 +401,7 @@ TEST(settings_page_test, in_the_main_window_the_page_scrolls_and_opening_a_secti
     MainFrame frame(fixture.context(), router);
     frame.resize(640, 150);
     frame.show();
-    auto* page = qobject_cast<SettingsPage*>(frame.page());
+    auto* page = qobject_cast<SettingsPage*>(testing::shownPage(&frame));
     ASSERT_NE(page, nullptr);
     auto* scroll = frame.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
@@ -389,10 +412,10 @@ TEST(settings_page_test, in_the_main_window_the_page_scrolls_and_opening_a_secti
     // below it, and the page grows to scroll further.
     const int closedRange = bar->maximum();
     bar->setValue(10);
-    kit::SectionHeader* header = page->themeSection()->header();
+    kit::SectionHeader* header = sectionHeader(section(page, "theme"));
     const QPoint before = header->mapTo(scroll->viewport(), QPoint());
-    page->themeSection()->setOpen(true);
-    ASSERT_TRUE(waitUntil([&] { return page->themeSection()->openness() == 1.0; }));
+    section(page, "theme")->setOpen(true);
+    ASSERT_TRUE(waitUntil([&] { return section(page, "theme")->openness() == 1.0; }));
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), 10);
     EXPECT_EQ(header->mapTo(scroll->viewport(), QPoint()), before);

@@ -22,6 +22,14 @@
 namespace budtick::views {
 namespace {
 
+using testing::namedChild;
+
+kit::IconButton* iconButton(const QWidget* parent, const char* name)
+{
+    return namedChild<kit::IconButton>(parent, QString::fromLatin1(name));
+}
+kit::Switch* autoplaySwitch(const SoundBar* bar) { return namedChild<kit::Switch>(bar, QStringLiteral("autoplay")); }
+
 struct PageFixture : testing::ViewFixture {
     using ViewFixture::ViewFixture;
 
@@ -33,6 +41,21 @@ struct PageFixture : testing::ViewFixture {
         page->resize(640, 700);
         page->show();
         settle();
+    }
+
+    // The page's parts, by their object names.
+    [[nodiscard]] ProgressDots* dots() const
+    {
+        return namedChild<ProgressDots>(page.get(), QStringLiteral("ProgressDots"));
+    }
+    [[nodiscard]] SoundBar* soundBar() const { return namedChild<SoundBar>(page.get(), QStringLiteral("SoundBar")); }
+    [[nodiscard]] face::TimerDisplay* display() const
+    {
+        return namedChild<face::TimerDisplay>(page.get(), QStringLiteral("TimerDisplay"));
+    }
+    [[nodiscard]] TimerControls* controls() const
+    {
+        return namedChild<TimerControls>(page.get(), QStringLiteral("TimerControls"));
     }
 
     // Lets queued refreshes run, as the event loop would after each user action or tick.
@@ -48,14 +71,14 @@ struct PageFixture : testing::ViewFixture {
     std::vector<std::string> dotStatuses() const
     {
         std::vector<std::string> statuses;
-        const ProgressDots* dots = page->progressDots();
-        for (std::size_t i = 0; i < dots->sessionCount(); ++i)
-            statuses.push_back(dots->status(i));
+        const ProgressDots* strip = dots();
+        for (std::size_t i = 0; i < strip->sessionCount(); ++i)
+            statuses.push_back(strip->status(i));
         return statuses;
     }
     std::string faceText() const
     {
-        return (page->timerDisplay()->typeLabel() + " " + page->timerDisplay()->timeText()).trimmed().toStdString();
+        return (display()->typeLabel() + " " + display()->timeText()).trimmed().toStdString();
     }
 };
 
@@ -65,12 +88,12 @@ TEST(timer_page_test, an_empty_plan_shows_the_sound_bar_and_the_empty_text_and_c
     f.stores.timer.setTimer(300, "break");  // left over without a session to belong to
     f.open();
     EXPECT_EQ(f.stores.timer.timeLeft(), 0);
-    EXPECT_FALSE(f.page->progressDots()->isVisible());
-    EXPECT_FALSE(f.page->controls()->isVisible());
-    EXPECT_TRUE(f.page->soundBar()->isVisible());
-    EXPECT_TRUE(f.page->timerDisplay()->isEmptyPlan());
+    EXPECT_FALSE(f.dots()->isVisible());
+    EXPECT_FALSE(f.controls()->isVisible());
+    EXPECT_TRUE(f.soundBar()->isVisible());
+    EXPECT_TRUE(f.display()->isEmptyPlan());
 
-    f.page->soundBar()->resetButton()->click();
+    iconButton(f.soundBar(), "resetPlan")->click();
     f.settle();
     EXPECT_EQ(f.stores.timer.timeLeft(), 0);
     EXPECT_EQ(f.store.storage.entries().at("timer-store"),
@@ -82,7 +105,7 @@ TEST(timer_page_test, runs_a_plan_with_start_pause_restart_and_skip)
     PageFixture f;
     f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
     f.open();
-    TimerControls* controls = f.page->controls();
+    TimerControls* controls = f.controls();
     EXPECT_EQ(f.dotStatuses().size(), 8u);
     EXPECT_EQ(f.dotStatuses()[0], "active");
     EXPECT_TRUE(controls->isVisible());
@@ -104,20 +127,20 @@ TEST(timer_page_test, runs_a_plan_with_start_pause_restart_and_skip)
     f.tick();
     EXPECT_EQ(f.faceText(), "Focus 24:58");
 
-    controls->restartButton()->click();
+    iconButton(controls, "restart")->click();
     f.settle();
     EXPECT_EQ(f.faceText(), "Focus 25:00");
     EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Idle);
 
-    controls->skipButton()->click();
+    iconButton(controls, "skip")->click();
     f.settle();
     EXPECT_EQ(f.faceText(), "Break 5:00");
     EXPECT_EQ(f.dotStatuses()[0], "done");
     EXPECT_EQ(f.dotStatuses()[1], "active");
-    EXPECT_FALSE(f.page->progressDots()->isConnectorFilled(0)) << "the connector into the active dot stays unfilled";
-    f.page->controls()->skipButton()->click();
+    EXPECT_FALSE(f.dots()->isConnectorFilled(0)) << "the connector into the active dot stays unfilled";
+    iconButton(f.controls(), "skip")->click();
     f.settle();
-    EXPECT_TRUE(f.page->progressDots()->isConnectorFilled(0));
+    EXPECT_TRUE(f.dots()->isConnectorFilled(0));
 }
 
 TEST(timer_page_test, a_short_session_completes_into_the_next_with_autoplay_writing_once_per_tick)
@@ -126,7 +149,7 @@ TEST(timer_page_test, a_short_session_completes_into_the_next_with_autoplay_writ
     f.store.applyPlan({{0.05 * 5, "focus"}, {0.5, "break"}});  // 15 s and 30 s
     f.stores.settings.setAutoplay();
     f.open();
-    f.page->controls()->playPauseButton()->click();
+    f.controls()->playPauseButton()->click();
     f.settle();
 
     const int writes = f.store.storage.writeCount();
@@ -144,12 +167,12 @@ TEST(timer_page_test, a_short_session_completes_into_the_next_with_autoplay_writ
     EXPECT_EQ(f.store.alarms.log->calls.back(), "play:/alarms/digital-alarm.mp3");
     EXPECT_EQ(f.faceText(), "Break 0:30") << "from 0:01 straight to the next session's full length";
     EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Running);
-    EXPECT_EQ(f.page->controls()->playPauseButton()->accessibleName(), "Pause");
+    EXPECT_EQ(f.controls()->playPauseButton()->accessibleName(), "Pause");
 
     f.tick(30);  // the plan completes: every dot done, controls gone, no readout
     EXPECT_EQ(f.dotStatuses(), (std::vector<std::string>{"done", "done"}));
-    EXPECT_TRUE(f.page->progressDots()->isConnectorFilled(0));
-    EXPECT_FALSE(f.page->controls()->isVisible());
+    EXPECT_TRUE(f.dots()->isConnectorFilled(0));
+    EXPECT_FALSE(f.controls()->isVisible());
     EXPECT_EQ(f.faceText(), "");
     ASSERT_FALSE(f.playerLog->calls.empty()) << "the bloom plays once the plan is done";
     EXPECT_EQ(f.playerLog->calls.back(), "goToAndPlay:102.000000");
@@ -160,25 +183,25 @@ TEST(timer_page_test, sound_bar_toggles_flip_the_stores_and_controls_are_named)
     PageFixture f;
     f.store.applyPlan({{25, "focus"}});
     f.open();
-    SoundBar* bar = f.page->soundBar();
-    EXPECT_EQ(bar->muteButton()->accessibleName(), "Mute");
-    bar->muteButton()->click();
+    SoundBar* bar = f.soundBar();
+    EXPECT_EQ(iconButton(bar, "mute")->accessibleName(), "Mute");
+    iconButton(bar, "mute")->click();
     f.settle();
     EXPECT_TRUE(f.stores.settings.muted());
-    EXPECT_EQ(bar->muteButton()->accessibleName(), "Unmute");
-    EXPECT_EQ(bar->muteButton()->iconName(), "volume-off");
+    EXPECT_EQ(iconButton(bar, "mute")->accessibleName(), "Unmute");
+    EXPECT_EQ(iconButton(bar, "mute")->iconName(), "volume-off");
 
-    bar->autoplaySwitch()->click();
+    autoplaySwitch(bar)->click();
     f.settle();
     EXPECT_TRUE(f.stores.settings.autoplay());
-    EXPECT_TRUE(bar->autoplaySwitch()->isChecked());
+    EXPECT_TRUE(autoplaySwitch(bar)->isChecked());
 
-    EXPECT_EQ(bar->resetButton()->accessibleName(), "Reset plan");
-    EXPECT_EQ(bar->autoplaySwitch()->accessibleName(), "Auto-play next session");
-    EXPECT_EQ(f.page->controls()->restartButton()->accessibleName(), "Restart");
-    EXPECT_EQ(f.page->controls()->skipButton()->accessibleName(), "Skip");
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             bar->resetButton(), bar->muteButton(), bar->autoplaySwitch(), f.page->controls()->playPauseButton()})
+    EXPECT_EQ(iconButton(bar, "resetPlan")->accessibleName(), "Reset plan");
+    EXPECT_EQ(autoplaySwitch(bar)->accessibleName(), "Auto-play next session");
+    EXPECT_EQ(iconButton(f.controls(), "restart")->accessibleName(), "Restart");
+    EXPECT_EQ(iconButton(f.controls(), "skip")->accessibleName(), "Skip");
+    for (QWidget* control : std::initializer_list<QWidget*>{iconButton(bar, "resetPlan"), iconButton(bar, "mute"),
+                                                            autoplaySwitch(bar), f.controls()->playPauseButton()})
         EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << control->accessibleName().toStdString();
 }
 
@@ -207,14 +230,14 @@ TEST(timer_page_test, a_stored_plan_of_a_hundred_thousand_sessions_is_one_painte
     PageFixture f(stored);
     f.stores.timer.setTimer(1500, "focus");
     f.open();
-    ProgressDots* dots = f.page->progressDots();
+    ProgressDots* dots = f.dots();
     EXPECT_EQ(dots->sessionCount(), 100'000u);
     EXPECT_LT(f.page->findChildren<QObject*>().size(), 200) << "no object per session";
     EXPECT_EQ(dots->firstVisible(), 0u);
     EXPECT_EQ(dots->visibleCount(), dots->capacity());
     EXPECT_EQ(dots->capacity(), 10u) << "400 px hold ten 14 px dots with 24 px connectors";
 
-    f.page->controls()->playPauseButton()->click();
+    f.controls()->playPauseButton()->click();
     f.tick(2);
     EXPECT_EQ(f.faceText(), "Focus 24:58");
     (void)f.page->grab();  // a tick's repaint
@@ -292,7 +315,7 @@ TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_the
         const QColor muted = palette.color(style::ColorRole::Muted);
 
         // The strip: in its top padding, above a connector.
-        ProgressDots* dots = f.page->progressDots();
+        ProgressDots* dots = f.dots();
         const QPointF strip =
             dots->mapTo(f.page.get(), QPointF(dots->dotRect(3).right() + 12, dots->stripRect().top() + 3));
         const QColor stripExpected = over(palette.color(style::ColorRole::Background), muted, 0.4);
@@ -301,7 +324,7 @@ TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_the
             << stripSeen.name().toStdString() << " instead of " << stripExpected.name().toStdString();
 
         // The readout's box, in its left padding.
-        face::TimerDisplay* display = f.page->timerDisplay();
+        face::TimerDisplay* display = f.display();
         const QRectF box = display->readoutBox();
         const QPointF plain = display->mapTo(f.page.get(), QPointF(box.left() + 10, box.center().y()));
         const QColor boxExpected = over(palette.color(style::ColorRole::Card), muted, 0.4);
@@ -320,7 +343,7 @@ TEST(timer_page_test, a_dots_tooltip_names_its_session_and_opens_above_it)
     PageFixture f;
     f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
     f.open();
-    ProgressDots* dots = f.page->progressDots();
+    ProgressDots* dots = f.dots();
     for (const std::size_t session : {std::size_t{0}, std::size_t{1}}) {
         const QPointF centre = dots->dotRect(session).center();
         QMouseEvent move(QEvent::MouseMove, centre, dots->mapTo(f.page.get(), centre), dots->mapToGlobal(centre),
@@ -370,28 +393,28 @@ TEST(timer_page_test, every_accessible_action_of_every_control_does_what_a_click
     PageFixture f;
     f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
     f.open();
-    SoundBar* bar = f.page->soundBar();
-    TimerControls* controls = f.page->controls();
+    SoundBar* bar = f.soundBar();
+    TimerControls* controls = f.controls();
 
     {
         SCOPED_TRACE("auto-play switch");
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar->autoplaySwitch());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(autoplaySwitch(bar));
         ASSERT_NE(accessible, nullptr);
         EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
         bool expected = f.stores.settings.autoplay();
-        doEveryAction(bar->autoplaySwitch(), [&] {
+        doEveryAction(autoplaySwitch(bar), [&] {
             expected = !expected;
             f.settle();
             f.tick();  // nothing flips it back
             EXPECT_EQ(f.stores.settings.autoplay(), expected);
-            EXPECT_EQ(bar->autoplaySwitch()->isChecked(), expected);
+            EXPECT_EQ(autoplaySwitch(bar)->isChecked(), expected);
             EXPECT_EQ(accessible->state().checked, expected) << "announced as it is";
         });
     }
     {
         SCOPED_TRACE("mute");
         bool expected = f.stores.settings.muted();
-        doEveryAction(bar->muteButton(), [&] {
+        doEveryAction(iconButton(bar, "mute"), [&] {
             expected = !expected;
             f.settle();
             EXPECT_EQ(f.stores.settings.muted(), expected);
@@ -411,7 +434,7 @@ TEST(timer_page_test, every_accessible_action_of_every_control_does_what_a_click
     }
     {
         SCOPED_TRACE("restart");
-        doEveryAction(controls->restartButton(), [&] {
+        doEveryAction(iconButton(controls, "restart"), [&] {
             f.settle();
             EXPECT_EQ(f.stores.timer.timeLeft(), 1500);
             EXPECT_EQ(f.stores.timer.status(), core::TimerStatus::Idle);
@@ -419,14 +442,14 @@ TEST(timer_page_test, every_accessible_action_of_every_control_does_what_a_click
     }
     {
         SCOPED_TRACE("skip");
-        doEveryAction(controls->skipButton(), [&] {
+        doEveryAction(iconButton(controls, "skip"), [&] {
             f.settle();
             EXPECT_EQ(f.stores.sessions.activeSessionIndex(), 1);
         });
     }
     {
         SCOPED_TRACE("plan reset");
-        doEveryAction(bar->resetButton(), [&] {
+        doEveryAction(iconButton(bar, "resetPlan"), [&] {
             f.settle();
             EXPECT_EQ(f.stores.sessions.activeSessionIndex(), 0);
         });

@@ -16,6 +16,7 @@ namespace budtick::views {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using testing::namedChild;
 
 const Json RECORD = {{"handle", 1},        {"currentVersion", "0.3.2"},
                      {"version", "0.4.0"}, {"date", "2026-12-01T10:00:00Z"},
@@ -36,13 +37,21 @@ struct CheckedFrame : testing::ViewFixture {
         QCoreApplication::processEvents();
     }
 
-    [[nodiscard]] UpdateChecker& checker() const { return *frame->updates(); }
-    [[nodiscard]] bool dotShown() const { return frame->sideNav()->items()[1]->showsDot(); }
+    [[nodiscard]] UpdateChecker& checker() const
+    {
+        return *namedChild<UpdateChecker>(frame.get(), QStringLiteral("updateChecker"));
+    }
+    [[nodiscard]] SideNav* sideNav() const { return namedChild<SideNav>(frame.get(), QStringLiteral("SideNav")); }
+    [[nodiscard]] kit::ToastArea* toasts() const
+    {
+        return namedChild<kit::ToastArea>(frame.get(), QStringLiteral("toastArea"));
+    }
+    [[nodiscard]] bool dotShown() const { return sideNav()->items()[1]->showsDot(); }
     [[nodiscard]] UpdateBanner* banner()
     {
         router.navigate("/settings");
-        auto* page = qobject_cast<SettingsPage*>(frame->page());
-        return page ? page->updateBanner() : nullptr;
+        auto* page = qobject_cast<SettingsPage*>(testing::shownPage(frame.get()));
+        return page ? page->findChild<UpdateBanner*>(QStringLiteral("UpdateBanner")) : nullptr;
     }
     [[nodiscard]] int calls(const std::string& operation) const
     {
@@ -70,13 +79,13 @@ TEST(update_checker_test, one_check_per_load_shows_its_outcome_only_when_there_i
         CheckedFrame f(c.answer);
         const bool available = c.status == UpdateChecker::Status::Available;
         EXPECT_EQ(f.checker().status(), c.status) << c.name;
-        EXPECT_EQ(f.frame->sideNav()->versionText(), "v0.3.2") << c.name;
+        EXPECT_EQ(f.sideNav()->versionText(), "v0.3.2") << c.name;
         EXPECT_EQ(f.dotShown(), available) << c.name;
-        const auto& toasts = f.frame->toasts()->toasts();
+        const auto& toasts = f.toasts()->toasts();
         ASSERT_EQ(toasts.size(), available ? 1 : 0) << c.name;
         if (available) {
             EXPECT_EQ(toasts.front()->text(), "Update available");
-            ASSERT_TRUE(toasts.front()->actionButton());
+            ASSERT_TRUE(toasts.front()->findChild<kit::ToastActionButton*>(QStringLiteral("toastAction")));
             EXPECT_EQ(f.checker().updateInfo(), RECORD);
         }
         UpdateBanner* banner = f.banner();
@@ -104,7 +113,7 @@ TEST(update_checker_test, an_installed_update_restarts_and_a_failed_one_leaves_t
                               core::CommandError{core::CommandError::Kind::Failed, "the signature does not verify"});
         UpdateBanner* banner = f.banner();
         ASSERT_TRUE(banner);
-        banner->updateButton()->click();
+        namedChild<UpdateLink>(banner, QStringLiteral("updateNow"))->click();
 
         const auto& calls = f.commands.calls();
         const auto download = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
@@ -121,7 +130,7 @@ TEST(update_checker_test, an_installed_update_restarts_and_a_failed_one_leaves_t
 TEST(update_checker_test, the_toast_action_downloads_the_update_it_announced)
 {
     CheckedFrame f(RECORD);
-    f.frame->toasts()->toasts().front()->triggerAction();
+    f.toasts()->toasts().front()->triggerAction();
     EXPECT_EQ(f.calls("updater:download-and-install"), 1);
     // Without a record nothing is downloaded.
     f.checker().downloadUpdate(std::nullopt);

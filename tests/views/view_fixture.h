@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <QScrollArea>
+
 #include "style/theme.h"
 #include "support/fake_commands.h"
 #include "support/fake_player.h"
 #include "support/store_fixture.h"
+#include "support/widget_testing.h"
 #include "views/view_context.h"
 
 namespace budtick::testing {
@@ -51,5 +54,12 @@ private:
         return store.open();
     }
 };
+
+// The page a main frame shows now: the widget of its scroll area. (A page it has just left may
+// still be its child until the event loop turns.)
+inline QWidget* shownPage(const QWidget* frame)
+{
+    return namedChild<QScrollArea>(frame, QStringLiteral("pageArea"))->widget();
+}
 
 }  // namespace budtick::testing

@@ -70,6 +70,10 @@ EditableSessionList::EditableSessionList(QWidget* parent)
     , m_autoScroll(new QTimer(this))
 {
     setObjectName(QStringLiteral("EditableSessionList"));
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_limit->setObjectName(QStringLiteral("limitText"));
+    m_addFocus->setObjectName(QStringLiteral("addFocus"));
+    m_addBreak->setObjectName(QStringLiteral("addBreak"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
     column->setSpacing(PART_GAP);

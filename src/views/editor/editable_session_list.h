@@ -49,10 +49,6 @@ public:
 
     // In list order.
     [[nodiscard]] const std::vector<SessionCard*>& cards() const { return m_cards; }
-    [[nodiscard]] kit::TextButton* addFocusButton() const { return m_addFocus; }
-    [[nodiscard]] kit::TextButton* addBreakButton() const { return m_addBreak; }
-    [[nodiscard]] kit::ThemedLabel* emptyText() const { return m_empty; }
-    [[nodiscard]] kit::ThemedLabel* limitText() const { return m_limit; }
     // True while no card is dragged or sliding.
     [[nodiscard]] bool isSettled() const;
 

@@ -29,6 +29,9 @@ SessionEditor::SessionEditor(const ViewContext& context, QWidget* parent)
     , m_apply(new kit::TextButton(QStringLiteral("Apply Sessions"), kit::TextButton::Variant::Primary, this))
 {
     setObjectName(QStringLiteral("SessionEditor"));
+    m_editToggle->setObjectName(QStringLiteral("editSessions"));
+    m_save->setObjectName(QStringLiteral("saveAsPreset"));
+    m_apply->setObjectName(QStringLiteral("applySessions"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ROW_GAP);

@@ -34,13 +34,6 @@ public:
     ~SessionEditor() override;
 
     [[nodiscard]] const core::StagedPlan& plan() const { return m_plan; }
-    [[nodiscard]] PresetPicker* presetPicker() const { return m_picker; }
-    [[nodiscard]] PresetActions* presetActions() const { return m_actions; }
-    [[nodiscard]] kit::TextButton* editToggle() const { return m_editToggle; }
-    [[nodiscard]] SessionList* sessionList() const { return m_list; }
-    [[nodiscard]] EditableSessionList* editableList() const { return m_editable; }
-    [[nodiscard]] kit::TextButton* saveAsPresetButton() const { return m_save; }
-    [[nodiscard]] kit::TextButton* applyButton() const { return m_apply; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

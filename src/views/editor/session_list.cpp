@@ -19,6 +19,7 @@ SessionList::SessionList(QWidget* parent)
                         14, QFont::Normal, style::ColorRole::MutedForeground, this))
 {
     setObjectName(QStringLiteral("SessionList"));
+    m_empty->setObjectName(QStringLiteral("emptyText"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -29,7 +29,6 @@ public:
     void setSessions(const std::vector<core::Session>& sessions);
     [[nodiscard]] const std::vector<SessionCard*>& cards() const { return m_cards; }
     [[nodiscard]] int columnCount() const { return m_columns; }
-    [[nodiscard]] kit::ThemedLabel* emptyText() const { return m_empty; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -32,10 +32,6 @@ PresetActions::PresetActions(const ViewContext& context, QWidget* parent)
     connect(m_delete, &QAbstractButton::clicked, this, &PresetActions::openDeleteDialog);
 }
 
-EditPresetDialog* PresetActions::editDialog() const { return m_editDialog; }
-
-DeletePresetDialog* PresetActions::deleteDialog() const { return m_deleteDialog; }
-
 void PresetActions::setPreset(const core::Preset& preset) { m_preset = preset; }
 
 void PresetActions::openEditDialog()

@@ -30,12 +30,6 @@ public:
     void setPreset(const core::Preset& preset);
     [[nodiscard]] const core::Preset& preset() const { return m_preset; }
 
-    [[nodiscard]] kit::IconButton* editButton() const { return m_edit; }
-    [[nodiscard]] BinButton* deleteButton() const { return m_delete; }
-    // The dialogs while they are open.
-    [[nodiscard]] EditPresetDialog* editDialog() const;
-    [[nodiscard]] DeletePresetDialog* deleteDialog() const;
-
 Q_SIGNALS:
     // "Continue" was pressed in the delete confirmation.
     void deleteConfirmed();

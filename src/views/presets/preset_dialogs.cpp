@@ -34,6 +34,8 @@ bool hasNonBlank(const QString& text)
     }
     return false;
 }
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_continue->setObjectName(QStringLiteral("continue"));
 
 }  // namespace
 
@@ -56,6 +58,10 @@ DeletePresetDialog::DeletePresetDialog(QWidget* window)
 }
 
 EditPresetDialog::EditPresetDialog(const ViewContext& context, const core::Preset& preset, QWidget* window)
+    m_name->setObjectName(QStringLiteral("presetName"));
+    m_description->setObjectName(QStringLiteral("presetDescription"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_save->setObjectName(QStringLiteral("save"));
     : kit::Dialog(window, tr("Edit Preset"), tr("Update the name and description of your custom preset."))
     , m_context(context)
     , m_presetId(preset.id)

@@ -21,9 +21,6 @@ class DeletePresetDialog final : public kit::Dialog {
 public:
     explicit DeletePresetDialog(QWidget* window);
 
-    [[nodiscard]] kit::TextButton* cancelButton() const { return m_cancel; }
-    [[nodiscard]] kit::TextButton* continueButton() const { return m_continue; }
-
 Q_SIGNALS:
     // "Continue" was pressed; the dialog is closing.
     void confirmed();
@@ -44,11 +41,6 @@ public:
     static constexpr int TOAST_MS = 1500;
 
     EditPresetDialog(const ViewContext& context, const core::Preset& preset, QWidget* window);
-
-    [[nodiscard]] TextField* nameField() const { return m_name; }
-    [[nodiscard]] TextArea* descriptionField() const { return m_description; }
-    [[nodiscard]] kit::TextButton* cancelButton() const { return m_cancel; }
-    [[nodiscard]] kit::TextButton* saveButton() const { return m_save; }
 
 private:
     void save();

@@ -37,6 +37,7 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     , m_rows(new QVBoxLayout(m_list))
     , m_save(new kit::TextButton(tr("Save"), kit::TextButton::Variant::Primary))
 {
+    m_save->setObjectName(QStringLiteral("save"));
     setObjectName(QStringLiteral("SaveAsPresetDialog"));
     m_name->setObjectName(QStringLiteral("presetName"));
     m_name->setAccessibleName(tr("Preset name"));

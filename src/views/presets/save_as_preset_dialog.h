@@ -28,11 +28,6 @@ public:
 
     SaveAsPresetDialog(const ViewContext& context, std::vector<core::Session> sessionsToSave, QWidget* window);
 
-    [[nodiscard]] TextField* nameField() const { return m_name; }
-    [[nodiscard]] kit::TextButton* newPresetButton() const { return m_create; }
-    [[nodiscard]] QLabel* maximumLine() const { return m_maximum; }
-    [[nodiscard]] kit::TextButton* saveButton() const { return m_save; }
-    [[nodiscard]] QWidget* presetList() const { return m_list; }
     [[nodiscard]] const std::vector<std::string>& tickedIds() const { return m_ticked; }
 
 private:

@@ -32,12 +32,6 @@ public:
     explicit SettingsPage(const ViewContext& context, QWidget* parent = nullptr);
     ~SettingsPage() override;
 
-    // Shown only while an update is available; the update checker hands it the download.
-    [[nodiscard]] UpdateBanner* updateBanner() const { return m_banner; }
-    [[nodiscard]] kit::CollapsibleSection* themeSection() const { return m_themeSection; }
-    [[nodiscard]] kit::CollapsibleSection* soundSection() const { return m_soundSection; }
-    [[nodiscard]] kit::CollapsibleSection* desktopSection() const { return m_desktopSection; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -50,7 +44,7 @@ private:
 
     ViewContext m_context;
     QVBoxLayout* m_column;
-    UpdateBanner* m_banner;
+    UpdateBanner* m_banner;  // shown only while an update is available
     kit::CollapsibleSection* m_themeSection;
     kit::CollapsibleSection* m_soundSection;
     kit::CollapsibleSection* m_desktopSection;

@@ -93,6 +93,7 @@ ThemePicker::ThemePicker(style::ThemeProvider& theme, core::UsageEvents& events,
     , m_label(new QLabel(this))
 {
     setObjectName("ThemePicker");
+    m_switch->setObjectName(QStringLiteral("modeSwitch"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ROW_GAP);

@@ -77,8 +77,6 @@ public:
     ThemePicker(style::ThemeProvider& theme, core::UsageEvents& events, QWidget* parent = nullptr);
     ~ThemePicker() override;
 
-    [[nodiscard]] kit::Switch* modeSwitch() const { return m_switch; }
-    [[nodiscard]] QLabel* modeLabel() const { return m_label; }
     [[nodiscard]] const std::vector<ThemeSwatch*>& swatches() const { return m_swatches; }
 
     // Shows the provider's mode and theme.

@@ -55,6 +55,7 @@ UpdateBanner::UpdateBanner(QWidget* parent)
     , m_button(new UpdateLink(QStringLiteral("Update now"), this))
 {
     setObjectName("UpdateBanner");
+    m_button->setObjectName(QStringLiteral("updateNow"));
     setFont(style::baseFont(FONT_SIZE));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(message());

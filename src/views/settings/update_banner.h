@@ -52,7 +52,6 @@ public:
     // until the update checker has one). The banner shows only while an update is available.
     void setUpdate(bool available, std::function<void()> download);
     [[nodiscard]] bool isUpdateAvailable() const { return m_available; }
-    [[nodiscard]] UpdateLink* updateButton() const { return m_button; }
     [[nodiscard]] QString message() const;
     // The card's corner radius, for the shadow its parent draws around it.
     [[nodiscard]] static qreal radius();

@@ -51,6 +51,7 @@ VolumeSlider::VolumeSlider(core::SettingsStore& settings, QWidget* parent)
     row->addWidget(new SpeakerIcon(this), 0, Qt::AlignVCenter);
     row->addWidget(m_slider, 1);
 
+    m_slider->setObjectName(QStringLiteral("volume"));
     m_slider->setAccessibleName(QStringLiteral("Volume"));
     m_slider->setRange(0, 100);
     m_slider->setValue(static_cast<int>(std::lround(m_settings.volume())));

@@ -28,8 +28,6 @@ public:
 
     explicit VolumeSlider(core::SettingsStore& settings, QWidget* parent = nullptr);
 
-    [[nodiscard]] kit::Slider* slider() const { return m_slider; }
-
 private:
     core::SettingsStore& m_settings;
     kit::Slider* m_slider;
