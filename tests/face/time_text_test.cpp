@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,27 @@
 
 namespace budtick::face {
 namespace {
+
+struct TimeCase {
+    double seconds;
+    const char* text;
+};
+
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.text; }
+
+class time_text_test : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(time_text_test, formats_minutes_and_two_digit_seconds)
+{
+    EXPECT_EQ(formatTimeLeft(GetParam().seconds), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(times, time_text_test,
+                         ::testing::Values(TimeCase{1500, "25:00"}, TimeCase{65, "1:05"}, TimeCase{59, "0:59"},
+                                           TimeCase{0, "0:00"}, TimeCase{5400, "90:00"}, TimeCase{3599, "59:59"},
+                                           TimeCase{3600, "60:00"}, TimeCase{7, "0:07"}, TimeCase{4.1 * 60, "4:06"},
+                                           TimeCase{4.1 * 60 - 1, "4:05"}, TimeCase{0.12 * 60, "0:08"},
+                                           TimeCase{0.2, "0:01"}, TimeCase{-3, "0:00"}));
 
 // What the face shows over a whole countdown, as the timer runs it: the length is minutes × 60
 // in doubles, each tick subtracts one more whole second, and the session completes at the first
