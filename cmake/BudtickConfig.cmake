@@ -31,6 +31,27 @@ if(BUDTICK_FUZZ)
   target_link_options(budtick_config INTERFACE -fsanitize=address,undefined)
 endif()
 
+# A faster linker for the many large test programs (mold or lld, when the compiler takes it).
+set(BUDTICK_LINKER "" CACHE STRING "Linker to use through -fuse-ld= (mold, lld, gold); empty: the compiler's default")
+if(BUDTICK_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${BUDTICK_LINKER}" BUDTICK_HAS_LINKER_${BUDTICK_LINKER})
+  if(BUDTICK_HAS_LINKER_${BUDTICK_LINKER})
+    add_link_options(-fuse-ld=${BUDTICK_LINKER})
+  else()
+    message(WARNING "the linker ${BUDTICK_LINKER} is not available; using the default one")
+  endif()
+endif()
+
+# Unity builds for the Qt modules: their translation units share the large Qt
+# headers, so compiling them a few at a time saves most of the parsing and code generation.
+option(BUDTICK_UNITY "Compile the Qt modules and their tests as unity builds" OFF)
+function(budtick_unity target)
+  if(BUDTICK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # Precompiled headers: the JSON library, with QT the Qt Widgets headers, with TESTS GoogleTest.
 # They make up most of every translation unit's parse time. The Qt libraries of ours share the
 # one made for budtick_style (a header set this large takes longer to precompile than a small
@@ -38,6 +59,11 @@ endif()
 option(BUDTICK_PCH "Precompile the Qt, JSON and GoogleTest headers" ON)
 function(budtick_precompile target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "QT;TESTS" "" "")
+  # The tests keep their helpers in anonymous namespaces under the same names: each is compiled
+  # on its own.
+  if(arg_QT AND NOT arg_TESTS)
+    budtick_unity(${target})
+  endif()
   if(NOT BUDTICK_PCH OR CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     return()
   endif()

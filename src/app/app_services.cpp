@@ -15,10 +15,9 @@
 #include "storage/sqlite_key_value_store.h"
 #include "style/theme.h"
 #include "usage/usage_client.h"
+#include "log_category.h"
 
 namespace budtick::app {
-
-constexpr core::log::Category LOG{"budtick.app"};
 namespace {
 
 // The sending client, kept in state.sqlite3 beside the stores' entries; nothing is sent without

@@ -26,10 +26,8 @@
 #include "style/typography.h"
 #include "mini_timer/mini_timer_window.h"
 #include "app/network_updater.h"
+#include "log_category.h"
 
-namespace {
-constexpr budtick::core::log::Category LOG{"budtick.app"};
-}
 
 namespace {
 
@@ -75,7 +73,7 @@ core::AnimationDocument embeddedPlantDocument(std::string_view id)
     const QByteArray bytes = file.readAll();
     auto document = core::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (document.is_discarded()) {
-        core::log::error(LOG, "the embedded plant animation \"" + std::string(id) + "\" is not valid JSON");
+        core::log::error(app::LOG, "the embedded plant animation \"" + std::string(id) + "\" is not valid JSON");
         return nullptr;
     }
     return std::make_shared<const core::Json>(std::move(document));

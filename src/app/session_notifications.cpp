@@ -9,10 +9,9 @@
 #include "app/identity.h"
 #include "core/log.h"
 #include "core/stores.h"
+#include "log_category.h"
 
 namespace budtick::app {
-
-constexpr core::log::Category LOG{"budtick.app"};
 
 const QString SessionNotifications::FOCUS_DONE = QStringLiteral("Focus session done — time for a break");
 const QString SessionNotifications::BREAK_OVER = QStringLiteral("Break over — back to focus");

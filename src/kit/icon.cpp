@@ -9,14 +9,13 @@
 #include <QSvgRenderer>
 
 #include "core/log.h"
+#include "log_category.h"
 
 // Q_INIT_RESOURCE must be used outside any namespace. Calling it also makes the linker keep the
 // resource object, which a static library would otherwise drop as unreferenced.
 static void registerKitIcons() { Q_INIT_RESOURCE(budtick_kit_icons); }
 
 namespace budtick::kit {
-
-constexpr core::log::Category LOG{"budtick.kit"};
 namespace {
 
 // The artwork by name; an empty entry remembers a name that has no file.

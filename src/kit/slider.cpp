@@ -15,18 +15,18 @@ namespace budtick::kit {
 namespace {
 
 constexpr qreal SHADOW_DROP = 1;
-constexpr qreal SHADOW_BLUR = 3;
-constexpr qreal SHADOW_ALPHA = 0.18;
+constexpr qreal THUMB_SHADOW_BLUR = 3;
+constexpr qreal THUMB_SHADOW_ALPHA = 0.18;
 
 // A round thumb's soft shadow is a radial fade: opaque up to the edge less half the blur, clear
 // at the edge plus half the blur.
 void paintThumbShadow(QPainter& painter, const QRectF& thumb)
 {
     const qreal radius = thumb.width() / 2;
-    const qreal outer = radius + SHADOW_BLUR / 2;
+    const qreal outer = radius + THUMB_SHADOW_BLUR / 2;
     const QPointF centre = thumb.center() + QPointF(0, SHADOW_DROP);
     QRadialGradient fade(centre, outer);
-    fade.setColorAt((radius - SHADOW_BLUR / 2) / outer, QColor::fromRgbF(0, 0, 0, SHADOW_ALPHA));
+    fade.setColorAt((radius - THUMB_SHADOW_BLUR / 2) / outer, QColor::fromRgbF(0, 0, 0, THUMB_SHADOW_ALPHA));
     fade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fade);

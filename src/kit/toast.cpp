@@ -20,9 +20,9 @@ namespace {
 
 // The shadow is not a theme colour: like a web page's rgba(0, 0, 0, 0.1) it darkens whatever is
 // behind the card, in light and dark themes alike.
-constexpr int SHADOW_BLUR = 12;
+constexpr int TOAST_SHADOW_BLUR = 12;
 constexpr qreal SHADOW_OFFSET_Y = 4;
-constexpr qreal SHADOW_ALPHA = 0.1;
+constexpr qreal TOAST_SHADOW_ALPHA = 0.1;
 constexpr qreal LINE_HEIGHT = 1.5;  // of the text's size
 constexpr qreal ACTION_HOVER_OPACITY = 0.9;
 
@@ -317,12 +317,12 @@ void Toast::apply(const Placement& placement)
 void Toast::paintShadow(QPainter& painter, const QRectF& card) const
 {
     // Rings of faint black that grow outwards add up to a soft edge.
-    const qreal layerAlpha = 1.0 - std::pow(1.0 - SHADOW_ALPHA, 1.0 / SHADOW_BLUR);
+    const qreal layerAlpha = 1.0 - std::pow(1.0 - TOAST_SHADOW_ALPHA, 1.0 / TOAST_SHADOW_BLUR);
     const qreal radius = style::radius::Large;
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(layerAlpha)));
-    for (int grow = SHADOW_BLUR; grow >= 1; --grow) {
-        const qreal spread = grow - SHADOW_BLUR / 3.0;
+    for (int grow = TOAST_SHADOW_BLUR; grow >= 1; --grow) {
+        const qreal spread = grow - TOAST_SHADOW_BLUR / 3.0;
         const QRectF layer = card.translated(0, SHADOW_OFFSET_Y).adjusted(-spread, -spread, spread, spread);
         const qreal r = std::max<qreal>(0, radius + spread);
         painter.drawRoundedRect(layer, r, r);
@@ -345,7 +345,7 @@ void Toast::paintEvent(QPaintEvent* /*event*/)
     }
 
     // Everything under the card is hidden by it: clip the shadow to the outside.
-    const qreal reach = 2 * SHADOW_BLUR;
+    const qreal reach = 2 * TOAST_SHADOW_BLUR;
     QPainterPath outside;
     outside.addRect(card.adjusted(-reach, -reach, reach, reach + SHADOW_OFFSET_Y));
     QPainterPath cardShape;

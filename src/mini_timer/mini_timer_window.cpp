@@ -11,13 +11,12 @@
 #include "core/log.h"
 #include "core/usage_events.h"
 #include "face/timer_display.h"
-#include "style/palette.h"
 #include "kit/icon.h"
+#include "log_category.h"
+#include "style/palette.h"
 #include "sync/mini_timer_control.h"
 
 namespace budtick::mini_timer {
-
-constexpr core::log::Category LOG{"budtick.mini_timer"};
 namespace {
 
 const std::string MINI_TIMER_LABEL{core::WINDOW_LABELS.MINI_TIMER};
@@ -132,9 +131,9 @@ MiniTimerWindow::MiniTimerWindow(core::Commands& commands, face::AnimationPlayer
     , m_face(new face::TimerDisplay(std::move(playerFactory), this))
 {
     setObjectName(QString::fromStdString(MINI_TIMER_LABEL));
+    setWindowTitle(QStringLiteral("Mini Timer"));
     m_back->setObjectName(QStringLiteral("back"));
     m_close->setObjectName(QStringLiteral("close"));
-    setWindowTitle(QStringLiteral("Mini Timer"));
     m_face->hide();
     connect(m_back, &QAbstractButton::clicked, this, [this] { backToMain(); });
     connect(m_close, &QAbstractButton::clicked, this,

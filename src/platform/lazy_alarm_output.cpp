@@ -12,10 +12,9 @@
 #include "core/log.h"
 #include "core/result.h"
 #include "platform/audio/alarm_module.h"
+#include "log_category.h"
 
 namespace budtick::platform {
-
-constexpr core::log::Category LOG{"budtick.platform"};
 namespace fs = std::filesystem;
 
 namespace {

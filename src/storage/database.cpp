@@ -8,10 +8,9 @@
 #include <sqlite3.h>
 
 #include "core/log.h"
+#include "log_category.h"
 
 namespace budtick::storage {
-
-constexpr core::log::Category LOG{"budtick.storage"};
 namespace {
 
 // The steps from each version to the next, in order: kMigrations[n] takes a file from version n

@@ -4,10 +4,9 @@
 
 #include "core/log.h"
 #include "database.h"
+#include "log_category.h"
 
 namespace budtick::storage {
-
-constexpr core::log::Category LOG{"budtick.storage"};
 
 // The statements are declared after the database: they are finalised before it closes.
 struct SqliteKeyValueStore::Connection {

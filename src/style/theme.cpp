@@ -4,10 +4,9 @@
 #include "core/log.h"
 #include "core/persistence.h"
 #include "core/usage_events.h"
+#include "log_category.h"
 
 namespace budtick::style {
-
-constexpr core::log::Category LOG{"budtick.style"};
 
 // clang-format off: one row per entry reads best as a table
 const std::array<ThemeDefinition, 6> THEMES = {{

@@ -5,10 +5,9 @@
 #include <QStringList>
 
 #include "core/log.h"
+#include "log_category.h"
 
 namespace budtick::style {
-
-constexpr core::log::Category LOG{"budtick.style"};
 namespace {
 
 QString& baseFamily()

@@ -11,10 +11,9 @@
 #include "core/json_text.h"
 #include "core/log.h"
 #include "core/uuid.h"
+#include "log_category.h"
 
 namespace budtick::usage {
-
-constexpr core::log::Category LOG{"budtick.usage"};
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;

@@ -4,10 +4,9 @@
 
 #include "core/log.h"
 #include "kit/toast_area.h"
+#include "log_category.h"
 
 namespace budtick::views {
-
-constexpr core::log::Category LOG{"budtick.views"};
 namespace {
 
 using Json = nlohmann::ordered_json;

@@ -100,6 +100,21 @@ void seed(const fs::path& file, const std::map<std::string, std::string>& values
     sqlite3_close(db);
 }
 
+int queryCount(const fs::path& file, const char* sql)
+{
+    int count = -1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
 std::vector<std::string> tableNames(const fs::path& file)
 {
     std::vector<std::string> names;
@@ -239,7 +254,11 @@ TEST_F(budtick_e2e_test, opens_its_window_and_ends_with_code_0_when_it_is_closed
 
     closeAndExpectCode0(*budtick, window);
     ASSERT_TRUE(fs::exists(database()));
-    EXPECT_EQ(tableNames(database()), std::vector<std::string>{"entries"});
+    // The file carries the whole schema, whether or not this build sends usage events, and none
+    // is filled in: this build has no analytics token.
+    EXPECT_EQ(tableNames(database()),
+              (std::vector<std::string>{"entries", "usage_events", "sqlite_sequence", "usage_identity"}));
+    EXPECT_EQ(queryCount(database(), "SELECT count(*) FROM usage_events;"), 0);
 }
 
 TEST_F(budtick_e2e_test, without_a_display_it_fails_start_up_with_code_101_and_one_line)

@@ -4,7 +4,8 @@ own: a newer version shows the toast, the dot on Settings and the banner; "no co
 none of them.
 
 Run with Debian's own Python from tests/app, with BUDTICK_BINARY (the update test build),
-BUDTICK_UPDATE_E2E_DIR and BUDTICK_UPDATE_E2E_PORT set as CMake sets them.
+BUDTICK_UPDATE_E2E_DIR set as CMake sets it. The release server takes a free port, which the
+program reads from BUDTICK_UPDATE_E2E_PORT.
 """
 
 import json
@@ -18,7 +19,6 @@ from desktop_session import DesktopSession, wait_for
 from settings_e2e_test import Budtick
 
 FOLDER = os.environ["BUDTICK_UPDATE_E2E_DIR"]
-PORT = os.environ["BUDTICK_UPDATE_E2E_PORT"]
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "updater", "release_server.py")
 MANIFEST_PATH = "/api/releases/latest/linux/x86_64/0.3.2"
 
@@ -51,10 +51,13 @@ class UpdateNotices(unittest.TestCase):
         cls.log = cls.path("requests.log")
         cls.serve({})
         cls.server = subprocess.Popen(
-            [sys.executable, SERVER, cls.path("cert.pem"), cls.path("key.pem"), cls.routes, cls.log, PORT],
+            [sys.executable, SERVER, cls.path("cert.pem"), cls.path("key.pem"), cls.routes, cls.log],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        if not cls.server.stdout.readline():
+        port = cls.server.stdout.readline().decode().strip()
+        if not port:
             raise AssertionError("the release server did not start: " + cls.server.stderr.read().decode())
+        # The programs started from here inherit it.
+        os.environ["BUDTICK_UPDATE_E2E_PORT"] = port
         cls.session = DesktopSession()
 
     @classmethod
@@ -88,10 +91,10 @@ class UpdateNotices(unittest.TestCase):
 
     def test_a_newer_version_shows_the_toast_the_dot_and_the_banner(self):
         manifest = self.path("manifest.json")
+        installer = "https://127.0.0.1:%s/budtick.AppImage" % os.environ["BUDTICK_UPDATE_E2E_PORT"]
         with open(manifest, "w") as f:
             json.dump({"version": "v0.4.0", "notes": "Faster ticks", "pub_date": "2026-12-01T10:00:00Z",
-                       "platforms": {"linux-x86_64": {"url": "https://127.0.0.1:%s/budtick.AppImage" % PORT,
-                                                      "signature": "x"}}}, f)
+                       "platforms": {"linux-x86_64": {"url": installer, "signature": "x"}}}, f)
         self.serve({MANIFEST_PATH: {"status": 200, "body": manifest}})
         budtick = self.start()
 

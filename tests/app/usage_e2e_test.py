@@ -4,7 +4,8 @@ properties and their JSON types; nothing lost and nothing sent twice across an o
 that never answers, a restart and a kill; nothing at all without a token or with DO_NOT_TRACK=1.
 
 Run with Debian's own Python from tests/app, with BUDTICK_BINARY (the test build),
-BUDTICK_NO_TOKEN_BINARY, BUDTICK_USAGE_E2E_PORT and BUDTICK_USAGE_E2E_TOKEN set as CMake sets them.
+BUDTICK_NO_TOKEN_BINARY and BUDTICK_USAGE_E2E_TOKEN set as CMake sets them. The recording server
+takes a free port, which the program reads from BUDTICK_USAGE_E2E_PORT.
 """
 
 import collections
@@ -23,7 +24,17 @@ import unittest
 from desktop_session import DesktopTestCase, stored_plan, wait_for
 from settings_e2e_test import UUID, Budtick
 
-PORT = int(os.environ["BUDTICK_USAGE_E2E_PORT"])
+
+def free_port():
+    """A port nothing listens on now; the server and the silent host take it in turn."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+PORT = free_port()
+# The programs started from here inherit it.
+os.environ["BUDTICK_USAGE_E2E_PORT"] = str(PORT)
 TOKEN = os.environ["BUDTICK_USAGE_E2E_TOKEN"]
 NO_TOKEN_BINARY = os.environ["BUDTICK_NO_TOKEN_BINARY"]
 PLANTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "plants")

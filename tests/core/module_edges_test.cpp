@@ -68,20 +68,33 @@ std::map<std::string, Module> readTable()
     return modules;
 }
 
-// What each system facility of the table looks like in a source file.
-const std::map<std::string, std::regex>& facilities()
+// What each system facility of the table looks like in a source file: words one of which every
+// use holds, which rule out most lines cheaply, and the pattern itself.
+struct Facility {
+    std::vector<std::string> hints;
+    std::regex pattern;
+
+    [[nodiscard]] bool usedIn(const std::string& line) const
+    {
+        return std::any_of(hints.begin(), hints.end(),
+                           [&line](const std::string& hint) { return line.find(hint) != std::string::npos; })
+            && std::regex_search(line, pattern);
+    }
+};
+
+const std::map<std::string, Facility>& facilities()
 {
-    static const std::map<std::string, std::regex> patterns = {
-        {"sqlite", std::regex(R"(#include\s*<sqlite3\.h>|\bsqlite3_)")},
-        {"curl", std::regex(R"(#include\s*<curl/|\bcurl_)")},
-        {"threads", std::regex(R"(std::j?thread\b|#include\s*<thread>|\bpthread_create\b)")},
-        {"processes", std::regex(R"(\bposix_spawn|\bfork\s*\(|\bexecv)")},
-        {"sockets", std::regex(R"(#include\s*<(sys/socket|netinet/[a-z]+|arpa/inet)\.h>)")},
-        {"sodium", std::regex(R"(#include\s*<sodium\.h>)")},
-        {"zip", std::regex(R"(#include\s*<zip\.h>)")},
-        {"mpg123", std::regex(R"(#include\s*<mpg123\.h>)")},
-        {"rlottie", std::regex(R"(#include\s*<rlottie\.h>)")},
-        {"dlopen", std::regex(R"(\bdlopen\s*\()")},
+    static const std::map<std::string, Facility> patterns = {
+        {"sqlite", {{"sqlite3"}, std::regex(R"(#include\s*<sqlite3\.h>|\bsqlite3_)")}},
+        {"curl", {{"curl"}, std::regex(R"(#include\s*<curl/|\bcurl_)")}},
+        {"threads", {{"thread"}, std::regex(R"(std::j?thread\b|#include\s*<thread>|\bpthread_create\b)")}},
+        {"processes", {{"posix_spawn", "fork", "execv"}, std::regex(R"(\bposix_spawn|\bfork\s*\(|\bexecv)")}},
+        {"sockets", {{"#include"}, std::regex(R"(#include\s*<(sys/socket|netinet/[a-z]+|arpa/inet)\.h>)")}},
+        {"sodium", {{"sodium"}, std::regex(R"(#include\s*<sodium\.h>)")}},
+        {"zip", {{"zip"}, std::regex(R"(#include\s*<zip\.h>)")}},
+        {"mpg123", {{"mpg123"}, std::regex(R"(#include\s*<mpg123\.h>)")}},
+        {"rlottie", {{"rlottie"}, std::regex(R"(#include\s*<rlottie\.h>)")}},
+        {"dlopen", {{"dlopen"}, std::regex(R"(\bdlopen\s*\()")}},
     };
     return patterns;
 }
@@ -252,7 +265,7 @@ TEST_F(module_edges_test, modules_use_only_their_qt_modules_and_system_libraries
         std::string line;
         for (int number = 1; std::getline(lines, line); ++number) {
             std::smatch match;
-            if (std::regex_search(line, match, angled)) {
+            if (line.find("#") != std::string::npos && std::regex_search(line, match, angled)) {
                 const std::string qt = qtModuleOf(match[1]);
                 if (!qt.empty()) {
                     ++qtIncludes;
@@ -262,8 +275,8 @@ TEST_F(module_edges_test, modules_use_only_their_qt_modules_and_system_libraries
             }
             if (line.find("//") != std::string::npos && line.find("//") < line.find_first_not_of(" \t") + 1)
                 continue;  // a comment line
-            for (const auto& [facility, pattern] : facilities()) {
-                if (std::regex_search(line, pattern)) {
+            for (const auto& [facility, use] : facilities()) {
+                if (use.usedIn(line)) {
                     EXPECT_TRUE(module->system.contains(facility))
                         << file.path << ":" << number << ": " << file.module << " uses " << facility << ": " << line;
                 }

@@ -14,7 +14,7 @@
 
 namespace budtick::platform {
 
-constexpr core::log::Category LOG{"budtick.platform.audio"};
+constexpr core::log::Category AUDIO_LOG{"budtick.platform.audio"};
 namespace {
 
 Q_LOGGING_CATEGORY(lcAudio, "budtick.platform.audio")
@@ -23,7 +23,7 @@ Q_LOGGING_CATEGORY(lcAudio, "budtick.platform.audio")
 // sound server is left to end by itself.
 constexpr unsigned long ShutdownWaitMs = 2'000;
 
-void logFailure(const std::string& why) { core::log::error(LOG, "Couldn't play audio: " + why); }
+void logFailure(const std::string& why) { core::log::error(AUDIO_LOG, "Couldn't play audio: " + why); }
 
 // The user-interface side of a player: it keeps the settings, decodes (through the cache) and
 // posts requests to its AudioWorker, and watches that each play gets going in time.

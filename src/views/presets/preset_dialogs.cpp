@@ -26,17 +26,6 @@ QVBoxLayout* labelled(const QString& label, QWidget* field)
     return column;
 }
 
-bool hasNonBlank(const QString& text)
-{
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            return true;
-    }
-    return false;
-}
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_continue->setObjectName(QStringLiteral("continue"));
-
 }  // namespace
 
 DeletePresetDialog::DeletePresetDialog(QWidget* window)
@@ -45,6 +34,8 @@ DeletePresetDialog::DeletePresetDialog(QWidget* window)
     , m_continue(new kit::TextButton(tr("Continue"), kit::TextButton::Variant::Primary))
 {
     setObjectName(QStringLiteral("DeletePresetDialog"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_continue->setObjectName(QStringLiteral("continue"));
     addButton(m_cancel);
     addButton(m_continue);
     setInitialFocus(m_cancel);
@@ -58,10 +49,6 @@ DeletePresetDialog::DeletePresetDialog(QWidget* window)
 }
 
 EditPresetDialog::EditPresetDialog(const ViewContext& context, const core::Preset& preset, QWidget* window)
-    m_name->setObjectName(QStringLiteral("presetName"));
-    m_description->setObjectName(QStringLiteral("presetDescription"));
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_save->setObjectName(QStringLiteral("save"));
     : kit::Dialog(window, tr("Edit Preset"), tr("Update the name and description of your custom preset."))
     , m_context(context)
     , m_presetId(preset.id)
@@ -71,6 +58,10 @@ EditPresetDialog::EditPresetDialog(const ViewContext& context, const core::Prese
     , m_save(new kit::TextButton(tr("Save"), kit::TextButton::Variant::Primary))
 {
     setObjectName(QStringLiteral("EditPresetDialog"));
+    m_name->setObjectName(QStringLiteral("presetName"));
+    m_description->setObjectName(QStringLiteral("presetDescription"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_save->setObjectName(QStringLiteral("save"));
     m_name->setText(QString::fromStdString(preset.label));
     m_name->setAccessibleName(tr("Name"));
     m_description->setText(QString::fromStdString(preset.description));

@@ -15,14 +15,6 @@
 #include "kit/themed_label.h"
 
 namespace budtick::views {
-namespace {
-
-bool hasNonBlank(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
-}
-
-}  // namespace
 
 SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<core::Session> sessionsToSave,
                                        QWidget* window)
@@ -37,7 +29,6 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     , m_rows(new QVBoxLayout(m_list))
     , m_save(new kit::TextButton(tr("Save"), kit::TextButton::Variant::Primary))
 {
-    m_save->setObjectName(QStringLiteral("save"));
     setObjectName(QStringLiteral("SaveAsPresetDialog"));
     m_name->setObjectName(QStringLiteral("presetName"));
     m_name->setAccessibleName(tr("Preset name"));
@@ -46,6 +37,7 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     m_maximum->setObjectName(QStringLiteral("maximumPresets"));
     m_maximum->setWordWrap(true);
     m_list->setObjectName(QStringLiteral("presetList"));
+    m_save->setObjectName(QStringLiteral("save"));
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
 

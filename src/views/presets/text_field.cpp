@@ -157,4 +157,9 @@ void TextArea::changeEvent(QEvent* event)
     base::changeEvent(event);
 }
 
+bool hasNonBlank(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+}
+
 }  // namespace budtick::views

@@ -71,4 +71,7 @@ private:
     QPointer<kit::FocusRing> m_ring;
 };
 
+// Whether a typed name holds anything but blanks; a blank name is given a default one.
+[[nodiscard]] bool hasNonBlank(const QString& text);
+
 }  // namespace budtick::views

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/log.h"
+
+namespace budtick::app {
+
+// The category of this module's log lines (QT_LOGGING_RULES filters by it).
+inline constexpr core::log::Category LOG{"budtick.app"};
+
+}  // namespace budtick::app
