@@ -25,13 +25,13 @@
 #include "face/lottie_animation_player.h"
 #include "face/timer_display.h"
 #include "platform/allocator.h"
+#include "storage/sqlite_key_value_store.h"
 #include "style/typography.h"
 #include "support/fakes.h"
+#include "support/memory_key_value_store.h"
 #include "sync/bus_commands.h"
 #include "sync/listeners.h"
 #include "sync/timer_sync.h"
-#include "support/memory_key_value_store.h"
-#include "storage/sqlite_key_value_store.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "updater/manifest.h"
 #include "core/json_text.h"
+#include "updater/manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/stores.h"
 #include "core/usage_events.h"
+#include "log_category.h"
 #include "platform/data_folder.h"
 #include "platform/lazy_alarm_output.h"
 #include "platform/qt_clock.h"
@@ -15,7 +16,6 @@
 #include "storage/sqlite_key_value_store.h"
 #include "style/theme.h"
 #include "usage/usage_client.h"
-#include "log_category.h"
 
 namespace budtick::app {
 namespace {

@@ -12,22 +12,21 @@
 
 #include "app/app_icon.h"
 #include "app/identity.h"
+#include "app/network_updater.h"
 #include "app_config.h"
 #include "app_services.h"
 #include "components.h"
 #include "core/log.h"
 #include "core/model.h"
 #include "face/lottie_animation_player.h"
+#include "log_category.h"
 #include "main_window.h"
+#include "mini_timer/mini_timer_window.h"
 #include "platform/allocator.h"
 #include "platform/first_frame.h"
 #include "platform/logging.h"
 #include "shell.h"
 #include "style/typography.h"
-#include "mini_timer/mini_timer_window.h"
-#include "app/network_updater.h"
-#include "log_category.h"
-
 
 namespace {
 

@@ -39,8 +39,8 @@ void post(const QPointer<QObject>& owner, std::function<void()> action)
 // torn down under it.
 template <typename T> void runInBackground(QObject* owner, std::function<T()> work, std::function<void(T)> done)
 {
-    QThread* thread = QThread::create(
-        [owner = QPointer<QObject>(owner), work = std::move(work), done = std::move(done)]() mutable {
+    QThread* thread =
+        QThread::create([owner = QPointer<QObject>(owner), work = std::move(work), done = std::move(done)]() mutable {
             auto result = std::make_shared<T>(work());
             post(owner, [done = std::move(done), result] { done(std::move(*result)); });
         });

@@ -14,7 +14,8 @@ std::optional<std::string> KeyValueStore::read(std::string_view key)
         return it->second;
     Result<std::optional<std::string>> saved = readCommitted(key);
     if (!saved) {
-        log::warning(log::CORE, "could not read \"" + std::string(key) + "\" from the state store: " + saved.error().message);
+        log::warning(log::CORE,
+                     "could not read \"" + std::string(key) + "\" from the state store: " + saved.error().message);
         return std::nullopt;
     }
     return std::move(*saved);
@@ -40,8 +41,9 @@ bool KeyValueStore::flushPending()
     if (!saved) {
         if (!m_failing) {
             m_failing = true;
-            log::warning(log::CORE, "the state store cannot save now (" + saved.error().message
-                         + "); the changes are kept and saved as soon as it can");
+            log::warning(log::CORE,
+                         "the state store cannot save now (" + saved.error().message
+                             + "); the changes are kept and saved as soon as it can");
         }
         startRetrying();
         return false;

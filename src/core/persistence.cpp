@@ -24,7 +24,8 @@ std::optional<Json> StoredEnvelope::readState(std::string_view key, std::string_
     const std::string entry = "the stored " + toJsonString(key);
     Result<Json> parsed = readJsonText(text);
     if (!parsed) {
-        log::warning(log::CORE, entry + " is not valid JSON (" + parsed.error().message + "); starting from the initial values");
+        log::warning(log::CORE,
+                     entry + " is not valid JSON (" + parsed.error().message + "); starting from the initial values");
         return std::nullopt;
     }
     if (!parsed->is_object()) {
@@ -33,8 +34,9 @@ std::optional<Json> StoredEnvelope::readState(std::string_view key, std::string_
     }
     if (const auto version = parsed->find("version"); version != parsed->end() && version->is_number()) {
         if (version->get<double>() != STORED_STATE_VERSION) {
-            log::error(log::CORE, "the stored state " + toJsonString(key) + " has version " + toJsonText(*version)
-                       + " and could not be migrated; starting from the initial values");
+            log::error(log::CORE,
+                       "the stored state " + toJsonString(key) + " has version " + toJsonText(*version)
+                           + " and could not be migrated; starting from the initial values");
             return std::nullopt;
         }
     }
@@ -116,15 +118,17 @@ void loadField(std::string_view key, std::string_view member, const Json& value,
                const std::function<void(const Json&)>& apply)
 {
     if (const std::optional<UnreadablePlace> place = findUnreadable(value)) {
-        log::warning(log::CORE, memberName(key, member) + place->path + " " + describe(place->kind)
-                     + "; keeping its initial value");
+        log::warning(log::CORE,
+                     memberName(key, member) + place->path + " " + describe(place->kind)
+                         + "; keeping its initial value");
         return;
     }
     try {
         apply(value);
     } catch (const StoredTypeError& error) {
-        log::warning(log::CORE, memberName(key, member) + error.path + " is not " + error.expected
-                     + "; keeping its initial value");
+        log::warning(log::CORE,
+                     memberName(key, member) + error.path + " is not " + error.expected
+                         + "; keeping its initial value");
     }
 }
 

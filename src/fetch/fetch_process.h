@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "fetch/frames.h"
 #include "core/result.h"
+#include "fetch/frames.h"
 
 namespace budtick::fetch {
 

@@ -16,8 +16,8 @@
 #include "icon.h"
 #include "style/shadow.h"
 #include "style/typography.h"
-#include "window_width.h"
 #include "themed_label.h"
+#include "window_width.h"
 
 namespace budtick::kit {
 namespace {

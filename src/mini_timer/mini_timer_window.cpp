@@ -117,8 +117,8 @@ void StripButton::paintEvent(QPaintEvent* /*event*/)
     if (m_destructive && hoverProgress() > 0)
         painter.fillRect(rect(), palette.color(style::ColorRole::Destructive, hoverProgress()));
     kit::Icon(m_icon).paint(painter,
-                              QRectF((width() - ICON_SIZE) / 2.0, (height() - ICON_SIZE) / 2.0, ICON_SIZE, ICON_SIZE),
-                              palette.color(style::ColorRole::PrimaryForeground));
+                            QRectF((width() - ICON_SIZE) / 2.0, (height() - ICON_SIZE) / 2.0, ICON_SIZE, ICON_SIZE),
+                            palette.color(style::ColorRole::PrimaryForeground));
 }
 
 MiniTimerWindow::MiniTimerWindow(core::Commands& commands, face::AnimationPlayerFactory playerFactory, QWidget* parent)
@@ -159,10 +159,10 @@ void MiniTimerWindow::showEvent(QShowEvent* event)
 void MiniTimerWindow::setUp()
 {
     m_loading = true;
-    m_themeListener = sync::themeUpdateListener(m_commands, MINI_TIMER_LABEL,
-                                          [this](const std::string& palette) { style::applyPalette(this, palette); });
-    m_timerListener =
-        sync::timerEventListener(m_commands, MINI_TIMER_LABEL, m_copy, [this](const core::TimerFields&) { showCopy(); });
+    m_themeListener = sync::themeUpdateListener(
+        m_commands, MINI_TIMER_LABEL, [this](const std::string& palette) { style::applyPalette(this, palette); });
+    m_timerListener = sync::timerEventListener(m_commands, MINI_TIMER_LABEL, m_copy,
+                                               [this](const core::TimerFields&) { showCopy(); });
     if (!m_themeListener.id || !m_timerListener.id)
         core::log::error(LOG, "Failed to initialize listeners: the window may not listen to the main window's updates");
     m_loading = false;

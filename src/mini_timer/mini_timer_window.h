@@ -7,8 +7,8 @@
 #include "core/commands.h"
 #include "core/timer_mirror.h"
 #include "face/animation_player.h"
-#include "sync/listeners.h"
 #include "kit/painted_button.h"
+#include "sync/listeners.h"
 
 class QVariantAnimation;
 

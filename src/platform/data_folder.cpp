@@ -2,7 +2,6 @@
 
 #include <QStandardPaths>
 
-
 namespace budtick::platform {
 
 std::filesystem::path dataFolder(std::string_view identifier)

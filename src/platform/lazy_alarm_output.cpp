@@ -11,8 +11,8 @@
 #include "core/bundled_files.h"
 #include "core/log.h"
 #include "core/result.h"
-#include "platform/audio/alarm_module.h"
 #include "log_category.h"
+#include "platform/audio/alarm_module.h"
 
 namespace budtick::platform {
 namespace fs = std::filesystem;

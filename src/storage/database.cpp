@@ -183,9 +183,10 @@ core::Result<void> Database::migrate()
         m_readOnly = true;
         (void)exec("PRAGMA query_only=ON;");
         if (!g_warnedNewer.exchange(true))
-            core::log::warning(LOG, m_file.string() + " was written by a newer Budtick (schema " + std::to_string(version)
-                               + ", this one knows " + std::to_string(SCHEMA_VERSION)
-                               + "): it is read, and nothing is saved to it");
+            core::log::warning(LOG,
+                               m_file.string() + " was written by a newer Budtick (schema " + std::to_string(version)
+                                   + ", this one knows " + std::to_string(SCHEMA_VERSION)
+                                   + "): it is read, and nothing is saved to it");
     }
     return {};
 }

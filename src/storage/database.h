@@ -76,8 +76,7 @@ public:
     /// Runs statements that return no rows.
     core::Result<void> exec(const char* sql);
     /// Runs `work` inside BEGIN IMMEDIATE … COMMIT; rolls back when it or the commit fails.
-    template <typename Work>
-    core::Result<void> transaction(Work&& work);
+    template <typename Work> core::Result<void> transaction(Work&& work);
 
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
     [[nodiscard]] int schemaVersion() const { return m_schemaVersion; }
@@ -97,8 +96,7 @@ private:
     bool m_readOnly = false;
 };
 
-template <typename Work>
-core::Result<void> Database::transaction(Work&& work)
+template <typename Work> core::Result<void> Database::transaction(Work&& work)
 {
     if (core::Result<void> begun = begin(); !begun)
         return begun;

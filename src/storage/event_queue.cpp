@@ -39,7 +39,8 @@ core::Result<std::unique_ptr<EventQueue>> EventQueue::open(const std::filesystem
         return db.error();
     if (db->isReadOnly())
         return core::Error{file.string() + " belongs to a newer version of the program"};
-    std::unique_ptr<EventQueue> queue(new EventQueue(std::make_unique<Connection>(Connection{std::move(*db)}), capacity));
+    std::unique_ptr<EventQueue> queue(
+        new EventQueue(std::make_unique<Connection>(Connection{std::move(*db)}), capacity));
     core::Result<void> loaded =
         queue->m_connection->run("SELECT uuid, body FROM usage_events ORDER BY seq;", {}, [&](const Statement& row) {
             queue->m_events.push_back({row.text(0), row.text(1)});

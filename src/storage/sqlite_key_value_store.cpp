@@ -60,8 +60,9 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::openWhenPossible(const
 {
     std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore(file, true));
     if (core::Result<void> opened = store->ensureOpen(); !opened) {
-        core::log::warning(LOG, "the state store is not available (" + opened.error().message
-                           + "); starting from the initial values, changes are kept and saved once it opens");
+        core::log::warning(LOG,
+                           "the state store is not available (" + opened.error().message
+                               + "); starting from the initial values, changes are kept and saved once it opens");
         store->noteUnavailable();
     } else if (store->m_connection->db.isReadOnly()) {
         // The database said why already; saves fail quietly and stay in memory.

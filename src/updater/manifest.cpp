@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_reader.h"
 #include "updater/rfc3339.h"
 #include "updater/version.h"
-#include "core/json_reader.h"
 
 namespace budtick::updater {
 namespace {

@@ -134,7 +134,8 @@ void UsageClient::Shared::keep(EventQueue& queue, std::vector<Captured> incoming
     for (const Captured& event : incoming) {
         const core::Result<void> saved = push(queue, event, distinctId);
         if (!saved && !m_keepFailing)
-            core::log::warning(LOG, "usage events cannot be saved (" + saved.error().message + "); they are kept in memory");
+            core::log::warning(LOG,
+                               "usage events cannot be saved (" + saved.error().message + "); they are kept in memory");
         m_keepFailing = !saved;
     }
 }
@@ -150,12 +151,14 @@ Outcome UsageClient::Shared::sendBatch(EventQueue& queue)
     const TransportResult answer = transport->post(url, batchBody(token, bodies, clock->nowMs()));
     const Outcome outcome = outcomeOf(answer);
     if (outcome == Outcome::Refused)
-        core::log::warning(LOG, "the analytics service refused a batch of " + std::to_string(uuids.size())
-                           + " usage events (HTTP " + std::to_string(*answer) + "); the batch is dropped");
+        core::log::warning(LOG,
+                           "the analytics service refused a batch of " + std::to_string(uuids.size())
+                               + " usage events (HTTP " + std::to_string(*answer) + "); the batch is dropped");
     else if (outcome == Outcome::Retry)
-        core::log::info(LOG, "usage events not sent ("
-                        + (answer ? "HTTP " + std::to_string(*answer) : answer.error().message)
-                        + "); they wait for a later try");
+        core::log::info(LOG,
+                        "usage events not sent ("
+                            + (answer ? "HTTP " + std::to_string(*answer) : answer.error().message)
+                            + "); they wait for a later try");
     if (outcome != Outcome::Retry) {
         if (const core::Result<void> removed = queue.remove(uuids); !removed)
             core::log::warning(LOG, "sent usage events stay in the database: " + removed.error().message);
@@ -186,8 +189,8 @@ void UsageClient::Shared::run()
         }
         keep(*queue, std::move(incoming), distinctId);
         if (const std::uint64_t dropped = droppedBeforeQueue + queue->takeDropped(); dropped > 0)
-            core::log::warning(LOG, "the usage-event queue is full; the " + std::to_string(dropped)
-                               + " oldest events were dropped");
+            core::log::warning(
+                LOG, "the usage-event queue is full; the " + std::to_string(dropped) + " oldest events were dropped");
         const bool due = sending && !queue->empty() && (!nextTry || SteadyClock::now() >= *nextTry);
         lock.lock();
         queued = queue->size();

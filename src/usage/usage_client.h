@@ -10,8 +10,8 @@
 #include "core/clock.h"
 #include "core/result.h"
 #include "core/usage_events.h"
-#include "storage/event_queue.h"
 #include "payload.h"
+#include "storage/event_queue.h"
 #include "transport.h"
 
 namespace budtick::usage {

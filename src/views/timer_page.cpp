@@ -34,11 +34,12 @@ SoundBar::SoundBar(const ViewContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
     , m_reset(new kit::IconButton(QStringLiteral("stopwatch-reset"), QStringLiteral("Reset plan"),
-                             kit::IconButton::Variant::Ghost, this))
-    , m_mute(new kit::IconButton(QStringLiteral("volume"), QStringLiteral("Mute"), kit::IconButton::Variant::Ghost, this))
+                                  kit::IconButton::Variant::Ghost, this))
+    , m_mute(
+          new kit::IconButton(QStringLiteral("volume"), QStringLiteral("Mute"), kit::IconButton::Variant::Ghost, this))
     , m_autoplay(new kit::Switch(QStringLiteral("Auto-play next session"), this))
     , m_miniTimer(new kit::IconButton(QStringLiteral("picture-in-picture"), QStringLiteral("Mini timer"),
-                                 kit::IconButton::Variant::Ghost, this))
+                                      kit::IconButton::Variant::Ghost, this))
 {
     setObjectName("SoundBar");
     m_reset->setObjectName(QStringLiteral("resetPlan"));
@@ -82,10 +83,11 @@ void SoundBar::refresh()
 TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
     : QWidget(parent)
     , m_stores(stores)
-    , m_restart(
-          new kit::IconButton(QStringLiteral("rotate-ccw"), QStringLiteral("Restart"), kit::IconButton::Variant::Outline, this))
+    , m_restart(new kit::IconButton(QStringLiteral("rotate-ccw"), QStringLiteral("Restart"),
+                                    kit::IconButton::Variant::Outline, this))
     , m_playPause(new kit::PrimaryButton(QStringLiteral("play"), QStringLiteral("Start"), this))
-    , m_skip(new kit::IconButton(QStringLiteral("skip-forward"), QStringLiteral("Skip"), kit::IconButton::Variant::Outline, this))
+    , m_skip(new kit::IconButton(QStringLiteral("skip-forward"), QStringLiteral("Skip"),
+                                 kit::IconButton::Variant::Outline, this))
 {
     setObjectName("TimerControls");
     m_restart->setObjectName(QStringLiteral("restart"));

@@ -13,7 +13,7 @@ namespace budtick::kit {
 class IconButton;
 class PrimaryButton;
 class Switch;
-}
+}  // namespace budtick::kit
 
 namespace budtick::views {
 

@@ -87,9 +87,9 @@ void UpdateChecker::checkForUpdates()
             const std::optional<Json> record = self->m_updateInfo;
             self->m_toasts->show(QStringLiteral("Update available"), kit::ToastKind::Info, TOAST_LIFETIME_MS,
                                  kit::ToastAction{QStringLiteral("Update now"), [self, record] {
-                                                 if (self)
-                                                     self->downloadUpdate(record);
-                                             }});
+                                                      if (self)
+                                                          self->downloadUpdate(record);
+                                                  }});
         }
         self->setStatus(Status::Available);
     });
@@ -99,8 +99,9 @@ void UpdateChecker::downloadUpdate(const std::optional<Json>& record)
 {
     if (!record || !record->is_object())
         return;
-    core::log::info(LOG, "found update " + textOf(*record, "version") + " from " + textOf(*record, "date") + " with notes "
-                    + textOf(*record, "body"));
+    core::log::info(LOG,
+                    "found update " + textOf(*record, "version") + " from " + textOf(*record, "date") + " with notes "
+                        + textOf(*record, "body"));
     // Each download keeps its own counts.
     struct Counts {
         std::uint64_t downloaded = 0;
@@ -128,12 +129,13 @@ void UpdateChecker::downloadUpdate(const std::optional<Json>& record)
                 const bool known =
                     data.is_object() && data.contains("contentLength") && !data["contentLength"].is_null();
                 counts->total = bytesOf(data, "contentLength");
-                core::log::info(LOG, "started downloading " + (known ? std::to_string(counts->total) : std::string("null"))
-                                + " bytes");
+                core::log::info(LOG,
+                                "started downloading " + (known ? std::to_string(counts->total) : std::string("null"))
+                                    + " bytes");
             } else if (event == "Progress") {
                 counts->downloaded += bytesOf(data, "chunkLength");
-                core::log::info(LOG, "downloaded " + std::to_string(counts->downloaded) + " from "
-                                + std::to_string(counts->total));
+                core::log::info(
+                    LOG, "downloaded " + std::to_string(counts->downloaded) + " from " + std::to_string(counts->total));
             } else if (event == "Finished") {
                 core::log::info(LOG, "download finished");
             }

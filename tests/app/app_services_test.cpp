@@ -31,10 +31,11 @@ TEST(app_services_test, the_audio_module_is_loaded_by_the_first_alarm_that_plays
         previousData ? std::optional<std::string>(previousData) : std::nullopt;
     ::setenv("XDG_DATA_HOME", data.path().toUtf8().constData(), 1);
     std::vector<std::string> errors;
-    const core::log::Sink previousSink = core::log::setSink([&errors](core::log::Level level, std::string_view /*category*/, std::string_view line) {
-        if (level == core::log::Level::Error)
-            errors.emplace_back(line);
-    });
+    const core::log::Sink previousSink =
+        core::log::setSink([&errors](core::log::Level level, std::string_view /*category*/, std::string_view line) {
+            if (level == core::log::Level::Error)
+                errors.emplace_back(line);
+        });
 
     {
         const core::PlantAnimationsMap plants = testing::testPlants();

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 const fs::path SOURCE = BUDTICK_SOURCE_DIR;
 
 struct Module {
-    std::set<std::string> qt;      // Qt modules it may include ("QtCore", "QtWidgets", …)
+    std::set<std::string> qt;  // Qt modules it may include ("QtCore", "QtWidgets", …)
     std::set<std::string> system;  // system facilities it may use (see FACILITIES)
-    std::set<std::string> uses;    // modules it may use
+    std::set<std::string> uses;  // modules it may use
 };
 
 // The words of a table cell: `a`, `b` → {a, b}; "—" → {}.
@@ -218,7 +218,8 @@ TEST_F(module_edges_test, modules_include_and_link_only_the_modules_they_may_use
             if (linked == name || linked == "config" || own.contains("budtick_" + linked))
                 continue;
             if (find(linked)) {
-                EXPECT_TRUE(module.uses.contains(linked)) << "src/" << name << "/CMakeLists.txt links budtick_" << linked;
+                EXPECT_TRUE(module.uses.contains(linked))
+                    << "src/" << name << "/CMakeLists.txt links budtick_" << linked;
             }
         }
     }

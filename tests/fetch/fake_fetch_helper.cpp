@@ -18,9 +18,9 @@
 
 #include <unistd.h>
 
+#include "fake_fetch_pattern.h"
 #include "fetch/fetch_process.h"
 #include "fetch/frames.h"
-#include "fake_fetch_pattern.h"
 
 namespace {
 

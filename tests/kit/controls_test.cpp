@@ -5,12 +5,12 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "support/widget_testing.h"
-#include "style/palette.h"
 #include "kit/focus_ring.h"
 #include "kit/icon_button.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
+#include "style/palette.h"
+#include "support/widget_testing.h"
 
 namespace budtick::kit {
 namespace {

@@ -82,10 +82,11 @@ TEST(icon_test, keeps_the_colours_alpha_caches_and_refuses_unknown_names)
 
     EXPECT_TRUE(QFile::exists(Icon::resourcePath(QStringLiteral("play"))));
     std::vector<std::string> warnings;
-    const core::log::Sink previous = core::log::setSink([&warnings](core::log::Level level, std::string_view /*category*/, std::string_view line) {
-        if (level == core::log::Level::Warning)
-            warnings.emplace_back(line);
-    });
+    const core::log::Sink previous =
+        core::log::setSink([&warnings](core::log::Level level, std::string_view /*category*/, std::string_view line) {
+            if (level == core::log::Level::Warning)
+                warnings.emplace_back(line);
+        });
     EXPECT_TRUE(Icon(QStringLiteral("no-such-icon")).isNull());
     EXPECT_TRUE(Icon(QStringLiteral("no-such-icon")).pixmap(18, Qt::black).isNull());
     core::log::setSink(previous);

@@ -13,14 +13,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "style/palette.h"
-#include "style/typography.h"
 #include "kit/icon.h"
 #include "kit/icon_button.h"
 #include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
 #include "kit/toast_area.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace {
 

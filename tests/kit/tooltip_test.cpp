@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "support/widget_testing.h"
 #include "kit/icon_button.h"
+#include "support/widget_testing.h"
 
 namespace budtick::kit {
 namespace {

@@ -45,7 +45,10 @@ public:
         return result;
     }
     int userVersion() const { return std::stoi(rows("PRAGMA user_version;").at(0).at(0)); }
-    void exec(const char* sql) const { ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    void exec(const char* sql) const
+    {
+        ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
 
 private:
     sqlite3* m_db = nullptr;
@@ -55,10 +58,11 @@ private:
 class Warnings {
 public:
     Warnings()
-        : m_previous(core::log::setSink([this](core::log::Level level, std::string_view /*category*/, std::string_view line) {
-            if (level == core::log::Level::Warning)
-                m_lines.emplace_back(line);
-        }))
+        : m_previous(
+            core::log::setSink([this](core::log::Level level, std::string_view /*category*/, std::string_view line) {
+                if (level == core::log::Level::Warning)
+                    m_lines.emplace_back(line);
+            }))
     {
     }
     ~Warnings() { core::log::setSink(m_previous); }

@@ -124,9 +124,9 @@ class LogCapture {
 public:
     LogCapture()
         : m_previous(
-              core::log::setSink([this](core::log::Level level, std::string_view category, std::string_view message) {
-                  lines.push_back({level, std::string(message), std::string(category)});
-              }))
+            core::log::setSink([this](core::log::Level level, std::string_view category, std::string_view message) {
+                lines.push_back({level, std::string(message), std::string(category)});
+            }))
     {
     }
     ~LogCapture() { core::log::setSink(std::move(m_previous)); }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/bus_commands.h"
 #include "core/json_text.h"
 #include "style/theme.h"
+#include "support/bus_commands.h"
 #include "support/store_fixture.h"
 #include "sync/listeners.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "updater/http_client.h"
 #include "fetch/fake_fetch_pattern.h"
+#include "updater/http_client.h"
 
 namespace budtick::updater {
 namespace {

@@ -207,10 +207,11 @@ TEST_F(usage_client_test, server_answers_decide_between_retry_and_drop)
         SCOPED_TRACE(c.what);
         resetDatabase();
         std::vector<std::string> warnings;
-        const core::log::Sink previous = core::log::setSink([&warnings](core::log::Level level, std::string_view /*category*/, std::string_view line) {
-            if (level == core::log::Level::Warning)
-                warnings.emplace_back(line);
-        });
+        const core::log::Sink previous = core::log::setSink(
+            [&warnings](core::log::Level level, std::string_view /*category*/, std::string_view line) {
+                if (level == core::log::Level::Warning)
+                    warnings.emplace_back(line);
+            });
         transport = std::make_shared<FakeTransport>(c.answers);
         auto client = start();
         transport->hold();

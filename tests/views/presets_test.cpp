@@ -14,7 +14,6 @@
 #include "core/stores.h"
 #include "kit/dialog.h"
 #include "kit/icon_button.h"
-#include "support/widget_testing.h"
 #include "kit/text_button.h"
 #include "kit/toast_area.h"
 #include "presets/preset_actions.h"
@@ -23,6 +22,7 @@
 #include "presets/preset_picker.h"
 #include "presets/save_as_preset_dialog.h"
 #include "presets/text_field.h"
+#include "support/widget_testing.h"
 #include "view_fixture.h"
 
 namespace budtick::views {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "kit/collapsible_section.h"
-#include "support/widget_testing.h"
 #include "kit/scroll_bar.h"
 #include "kit/slider.h"
 #include "kit/switch.h"
@@ -16,6 +15,7 @@
 #include "style/oklch.h"
 #include "style/palette.h"
 #include "style/theme.h"
+#include "support/widget_testing.h"
 #include "view_fixture.h"
 #include "views/main_frame.h"
 #include "views/router.h"
@@ -290,7 +290,7 @@ TEST(settings_page_test, the_desktop_switches_flip_their_own_settings)
                                  settings.usageStatistics()};
     };
     const std::vector<kit::Switch*> switches{options->notificationsSwitch(), options->shortcutsSwitch(),
-                                        options->traySwitch(), options->usageStatisticsSwitch()};
+                                             options->traySwitch(), options->usageStatisticsSwitch()};
     const char* names[] = {"Desktop notifications", "Keyboard shortcuts", "Show in the system tray",
                            "Send anonymous usage statistics"};
     for (std::size_t i = 0; i < switches.size(); ++i) {

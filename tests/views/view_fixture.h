@@ -35,15 +35,15 @@ struct ViewFixture {
     [[nodiscard]] views::ViewContext context(kit::ToastArea* toasts = nullptr)
     {
         return views::ViewContext{stores,
-                           theme,
-                           [log = playerLog](const core::AnimationDocument&) {
-                               return std::make_unique<budtick::testing::FakePlayer>(144, 6, log);
-                           },
-                           commands,
-                           "main",
-                           store.events,
-                           toasts,
-                           [this](const std::string& path) { navigations.push_back(path); }};
+                                  theme,
+                                  [log = playerLog](const core::AnimationDocument&) {
+                                      return std::make_unique<budtick::testing::FakePlayer>(144, 6, log);
+                                  },
+                                  commands,
+                                  "main",
+                                  store.events,
+                                  toasts,
+                                  [this](const std::string& path) { navigations.push_back(path); }};
     }
 
 private:

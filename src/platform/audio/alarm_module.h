@@ -21,7 +21,7 @@ inline constexpr const char* ALARM_MODULE_FACTORY = "budtick_create_alarm_output
 // A line for the program's log; `level` is a core::log::Level. The module carries its own copy of
 // the logger, whose lines would otherwise bypass the program's (and the tests') sink.
 using AlarmModuleLog = void (*)(int level, const char* category, std::size_t categorySize, const char* text,
-                               std::size_t size);
+                                std::size_t size);
 
 // The module's output, owned by the caller; null when the module was built for another
 // ALARM_MODULE_VERSION or the output could not be made.

@@ -14,9 +14,9 @@
 #include <QTimer>
 
 #include "core/json_text.h"
+#include "kit/focus_ring.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "kit/focus_ring.h"
 
 namespace budtick::views {
 namespace {

@@ -15,11 +15,11 @@
 #include "core/staged_plan.h"
 #include "duration_field.h"
 #include "editor_parts.h"
+#include "kit/icon_button.h"
+#include "kit/text_button.h"
 #include "session_card.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "kit/icon_button.h"
-#include "kit/text_button.h"
 
 namespace budtick::views {
 
@@ -59,10 +59,10 @@ private:
 EditableSessionList::EditableSessionList(QWidget* parent)
     : base(parent)
     , m_stackArea(new QWidget(this))
-    , m_empty(new kit::ThemedLabel(QStringLiteral("Your session list is empty. Add a focus or break session to begin."), 14,
-                            QFont::Normal, style::ColorRole::MutedForeground, this))
+    , m_empty(new kit::ThemedLabel(QStringLiteral("Your session list is empty. Add a focus or break session to begin."),
+                                   14, QFont::Normal, style::ColorRole::MutedForeground, this))
     , m_limit(new kit::ThemedLabel(QStringLiteral("Maximum 10 sessions allowed."), 14, QFont::Normal,
-                            style::ColorRole::MutedForeground, this))
+                                   style::ColorRole::MutedForeground, this))
     , m_addFocus(new kit::TextButton(QStringLiteral("Add Focus Session"), kit::TextButton::Variant::Outline, this))
     , m_addBreak(new kit::TextButton(QStringLiteral("Add Break Session"), kit::TextButton::Variant::Outline, this))
     , m_liftShadow(new LiftShadow(this))

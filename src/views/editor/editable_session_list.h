@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "kit/themed_label.h"
 #include "core/model.h"
+#include "kit/themed_label.h"
 
 class QTimer;
 class QVariantAnimation;

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QRectF>
 
-#include "style/palette.h"
 #include "kit/icon.h"
+#include "style/palette.h"
 
 class QPainter;
 

@@ -9,9 +9,9 @@
 #include "core/json_text.h"
 #include "duration_field.h"
 #include "editor_parts.h"
+#include "kit/icon_button.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "kit/icon_button.h"
 
 namespace budtick::views {
 

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "kit/themed_label.h"
 #include "core/model.h"
+#include "kit/themed_label.h"
 
 namespace budtick::kit {
 class IconButton;

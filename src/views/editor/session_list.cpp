@@ -5,18 +5,18 @@
 #include <QVBoxLayout>
 
 #include "editor_parts.h"
+#include "kit/window_width.h"
 #include "session_card.h"
 #include "style/typography.h"
-#include "kit/window_width.h"
 
 namespace budtick::views {
 
 SessionList::SessionList(QWidget* parent)
     : base(parent)
     , m_grid(new QGridLayout)
-    , m_empty(
-          new kit::ThemedLabel(QStringLiteral("Your session list is empty. Edit and add a focus or break session to begin."),
-                        14, QFont::Normal, style::ColorRole::MutedForeground, this))
+    , m_empty(new kit::ThemedLabel(
+          QStringLiteral("Your session list is empty. Edit and add a focus or break session to begin."), 14,
+          QFont::Normal, style::ColorRole::MutedForeground, this))
 {
     setObjectName(QStringLiteral("SessionList"));
     m_empty->setObjectName(QStringLiteral("emptyText"));

@@ -4,9 +4,9 @@
 
 #include "core/session_store.h"
 #include "core/stores.h"
+#include "kit/icon_button.h"
 #include "preset_buttons.h"
 #include "preset_dialogs.h"
-#include "kit/icon_button.h"
 
 namespace budtick::views {
 

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "kit/icon.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "kit/icon.h"
 
 namespace budtick::views {
 

@@ -6,9 +6,9 @@
 
 #include "core/session_store.h"
 #include "core/stores.h"
-#include "text_field.h"
 #include "kit/text_button.h"
 #include "kit/themed_label.h"
+#include "text_field.h"
 
 namespace budtick::views {
 namespace {

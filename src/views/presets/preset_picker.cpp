@@ -15,11 +15,11 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
-#include "style/palette.h"
-#include "style/typography.h"
 #include "kit/focus_ring.h"
 #include "kit/icon.h"
 #include "kit/window_width.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 namespace {

@@ -9,10 +9,10 @@
 #include "core/session_store.h"
 #include "core/stores.h"
 #include "core/uuid.h"
-#include "preset_buttons.h"
-#include "text_field.h"
 #include "kit/text_button.h"
 #include "kit/themed_label.h"
+#include "preset_buttons.h"
+#include "text_field.h"
 
 namespace budtick::views {
 
@@ -23,8 +23,9 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     , m_sessionsToSave(std::move(sessionsToSave))
     , m_name(new TextField(tr("Preset name...")))
     , m_create(new kit::TextButton(tr("New preset"), kit::TextButton::Variant::Outline))
-    , m_maximum(new kit::ThemedLabel(tr("Maximum number of custom presets reached (3). Remove one to create a new preset."),
-                                12, QFont::Normal, style::ColorRole::MutedForeground))
+    , m_maximum(
+          new kit::ThemedLabel(tr("Maximum number of custom presets reached (3). Remove one to create a new preset."),
+                               12, QFont::Normal, style::ColorRole::MutedForeground))
     , m_list(new QWidget)
     , m_rows(new QVBoxLayout(m_list))
     , m_save(new kit::TextButton(tr("Save"), kit::TextButton::Variant::Primary))
@@ -56,7 +57,8 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     auto* listColumn = new QVBoxLayout;
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(8);
-    listColumn->addWidget(new kit::ThemedLabel(tr("Your Presets"), 14, QFont::Normal, style::ColorRole::MutedForeground));
+    listColumn->addWidget(
+        new kit::ThemedLabel(tr("Your Presets"), 14, QFont::Normal, style::ColorRole::MutedForeground));
     listColumn->addWidget(m_list);
     contentLayout()->addLayout(listColumn);
 
@@ -126,7 +128,7 @@ void SaveAsPresetDialog::rebuildList()
 
     if (presets.empty()) {
         auto* empty = new kit::ThemedLabel(tr("You haven't created a preset yet."), 14, QFont::Normal,
-                                      style::ColorRole::MutedForeground);
+                                           style::ColorRole::MutedForeground);
         empty->setObjectName(QStringLiteral("noPresets"));
         empty->setAlignment(Qt::AlignCenter);
         m_rows->addWidget(empty);

@@ -8,9 +8,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "kit/focus_ring.h"
 #include "style/palette.h"
 #include "style/typography.h"
-#include "kit/focus_ring.h"
 
 namespace budtick::views {
 namespace {

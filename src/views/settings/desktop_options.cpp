@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "core/settings_store.h"
-#include "style/typography.h"
 #include "kit/switch.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 namespace {

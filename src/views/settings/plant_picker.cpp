@@ -3,10 +3,10 @@
 #include <QPainter>
 
 #include "core/settings_store.h"
-#include "style/palette.h"
-#include "style/typography.h"
 #include "kit/flow_layout.h"
 #include "kit/instant_tooltip.h"
+#include "style/palette.h"
+#include "style/typography.h"
 
 namespace budtick::views {
 

@@ -7,13 +7,13 @@
 #include <QVBoxLayout>
 
 #include "core/usage_events.h"
+#include "kit/flow_layout.h"
+#include "kit/instant_tooltip.h"
+#include "kit/switch.h"
 #include "style/oklch.h"
 #include "style/palette.h"
 #include "style/theme.h"
 #include "style/typography.h"
-#include "kit/flow_layout.h"
-#include "kit/instant_tooltip.h"
-#include "kit/switch.h"
 
 namespace budtick::views {
 namespace {

@@ -6,9 +6,9 @@
 #include <QPainter>
 
 #include "core/settings_store.h"
-#include "style/palette.h"
 #include "kit/icon.h"
 #include "kit/slider.h"
+#include "style/palette.h"
 
 namespace budtick::views {
 namespace {

@@ -458,10 +458,11 @@ TEST_F(audio_e2e_test, a_second_play_while_playing_starts_the_sound_again)
 TEST_F(audio_e2e_test, the_programs_alarms_play_through_the_module_it_loads_at_the_first_one)
 {
     std::vector<std::string> errors;
-    const core::log::Sink previousSink = core::log::setSink([&errors](core::log::Level level, std::string_view /*category*/, std::string_view line) {
-        if (level == core::log::Level::Error)
-            errors.emplace_back(line);
-    });
+    const core::log::Sink previousSink =
+        core::log::setSink([&errors](core::log::Level level, std::string_view /*category*/, std::string_view line) {
+            if (level == core::log::Level::Error)
+                errors.emplace_back(line);
+        });
     budtick::testing::MemoryKeyValueStore storage;
     core::NullUsageEvents events;
     const core::PlantAnimationsMap plants =

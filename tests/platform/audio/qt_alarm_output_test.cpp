@@ -90,8 +90,9 @@ TEST(qt_alarm_output_test, each_sound_is_decoded_once)
 class LoggedLines {
 public:
     LoggedLines()
-        : m_previous(
-            core::log::setSink([this](core::log::Level, std::string_view /*category*/, std::string_view line) { m_lines.emplace_back(line); }))
+        : m_previous(core::log::setSink([this](core::log::Level, std::string_view /*category*/, std::string_view line) {
+            m_lines.emplace_back(line);
+        }))
     {
     }
     ~LoggedLines() { core::log::setSink(m_previous); }
