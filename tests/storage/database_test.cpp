@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "core/log.h"
 #include "storage/event_queue.h"
 #include "storage/sqlite_key_value_store.h"
+#include "support/fakes.h"
 #include "support/state_folder_test.h"
 
 namespace budtick::storage {
@@ -52,27 +52,6 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
-};
-
-// Collects the warnings logged while it lives.
-class Warnings {
-public:
-    Warnings()
-        : m_previous(
-            core::log::setSink([this](core::log::Level level, std::string_view /*category*/, std::string_view line) {
-                if (level == core::log::Level::Warning)
-                    m_lines.emplace_back(line);
-            }))
-    {
-    }
-    ~Warnings() { core::log::setSink(m_previous); }
-    Warnings(const Warnings&) = delete;
-    Warnings& operator=(const Warnings&) = delete;
-    [[nodiscard]] const std::vector<std::string>& lines() const { return m_lines; }
-
-private:
-    core::log::Sink m_previous;
-    std::vector<std::string> m_lines;
 };
 
 // A state.sqlite3 written by version 0.3.2, the last that kept no schema version: a plan, a timer
@@ -145,7 +124,7 @@ TEST_F(database_test, a_file_from_a_newer_version_is_read_and_never_written_with
         file.exec("CREATE TABLE later(x);");
     }
 
-    const Warnings warnings;
+    const testing::LogCapture log;
     {
         std::unique_ptr<SqliteKeyValueStore> store = SqliteKeyValueStore::openWhenPossible(database());
         ASSERT_TRUE(store->isOpen());
@@ -158,7 +137,9 @@ TEST_F(database_test, a_file_from_a_newer_version_is_read_and_never_written_with
         EXPECT_TRUE(again->isReadOnly());
         EXPECT_EQ(again->schemaVersion(), newer);
     }
-    EXPECT_EQ(warnings.lines().size(), 1U) << (warnings.lines().empty() ? "" : warnings.lines().back());
+    ASSERT_EQ(log.lines.size(), 1U);
+    EXPECT_EQ(log.lines[0].level, core::log::Level::Warning);
+    EXPECT_EQ(log.lines[0].category, "budtick.storage") << log.lines[0].text;
 
     const RawFile file(database());
     EXPECT_EQ(file.userVersion(), newer);
