@@ -246,7 +246,7 @@ TEST_F(module_edges_test, code_lives_in_its_modules_namespace_and_names_only_the
                 continue;
             }
             // Forward declarations of what the module uses; nothing of its own elsewhere.
-            EXPECT_TRUE(module->uses.contains(name) || name == "testing")
+            EXPECT_TRUE(module->uses.contains(name))
                 << file.path << ":" << number << ": " << file.module << " opens budtick::" << name;
         }
         if (anyOpened) {
