@@ -2,6 +2,7 @@
 // its publication to the mini window and its face paint, and the plant frames at two sizes.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build-bench/bench/budtick_bench
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "core/json_reader.h"
 #include "core/key_value_store.h"
 #include "core/model.h"
+#include "core/signal.h"
 #include "core/stores.h"
 #include "core/timer_mirror.h"
 #include "core/usage_events.h"
@@ -27,9 +29,9 @@
 #include "platform/allocator.h"
 #include "storage/sqlite_key_value_store.h"
 #include "style/typography.h"
+#include "support/bus_commands.h"
 #include "support/fakes.h"
 #include "support/memory_key_value_store.h"
-#include "sync/bus_commands.h"
 #include "sync/listeners.h"
 #include "sync/timer_sync.h"
 
@@ -124,7 +126,7 @@ void tickWithSyncPublish(benchmark::State& state)
 {
     testing::MemoryKeyValueStore storage;
     RunningPlan plan(&storage);
-    sync::testing::BusCommands commands;
+    testing::BusCommands commands;
     commands.windows.insert("mini-timer");
     core::TimerState copy;
     int applied = 0;
@@ -142,6 +144,21 @@ void tickWithSyncPublish(benchmark::State& state)
     sync::stopListening(commands, listener);
 }
 BENCHMARK(tickWithSyncPublish)->Unit(benchmark::kMicrosecond);
+
+// One emission of a store's change signal after pages were built and dropped `cycles` times:
+// the connections they leave behind must not make it slower.
+void signalAfterPageChurn(benchmark::State& state)
+{
+    core::Signal<> changed;
+    int calls = 0;
+    const core::Signal<>::ScopedConnection kept = changed.connect([&calls] { ++calls; });
+    for (std::int64_t cycle = 0; cycle < state.range(0); ++cycle)
+        const core::Signal<>::ScopedConnection page = changed.connect([&calls] { ++calls; });
+    for (auto _ : state)
+        changed.notify();
+    benchmark::DoNotOptimize(calls);
+}
+BENCHMARK(signalAfterPageChurn)->Arg(0)->Arg(200'000)->ArgNames({"cycles"})->Unit(benchmark::kNanosecond);
 
 // The face's paint for one tick: the readout's region at the main window's face size, as the
 // widget asks for it; and the whole face, as after a resize or a plan change.

@@ -59,11 +59,7 @@ endfunction()
 option(BUDTICK_PCH "Precompile the Qt, JSON and GoogleTest headers" ON)
 function(budtick_precompile target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "QT;TESTS" "" "")
-  # The tests keep their helpers in anonymous namespaces under the same names: each is compiled
-  # on its own.
-  if(arg_QT AND NOT arg_TESTS)
-    budtick_unity(${target})
-  endif()
+  budtick_unity(${target})
   if(NOT BUDTICK_PCH OR CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     return()
   endif()

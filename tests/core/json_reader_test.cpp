@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "core/json_text.h"
+#include "support/nested_json.h"
 
 namespace budtick::core {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// `[[[…]]]` nested `depth` levels, with `inner` at the bottom.
-std::string nestedArrays(int depth, const std::string& inner = "")
-{
-    return std::string(static_cast<std::size_t>(depth), '[') + inner
-        + std::string(static_cast<std::size_t>(depth), ']');
-}
+using testing::nestedArrays;
 
 TEST(json_reader_test, reads_what_nlohmann_json_reads_into_the_same_value)
 {

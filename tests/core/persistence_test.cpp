@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/nested_json.h"
 #include "support/store_fixture.h"
 
 namespace budtick::core {
@@ -258,12 +259,7 @@ TEST(persistence_test, a_wrong_element_is_named_down_to_its_member)
         }));
 }
 
-// `[[…]]` nested `depth` levels around `inner`.
-std::string nestedArrays(int depth, const std::string& inner)
-{
-    return std::string(static_cast<std::size_t>(depth), '[') + inner
-        + std::string(static_cast<std::size_t>(depth), ']');
-}
+using testing::nestedArrays;
 
 TEST(persistence_test, deeply_nested_members_are_left_out_with_a_warning_and_never_crash)
 {

@@ -11,6 +11,7 @@
 #include "face/timer_ticks.h"
 #include "style/palette.h"
 #include "support/fake_player.h"
+#include "support/widget_testing.h"
 
 namespace budtick::face {
 namespace {
@@ -38,12 +39,6 @@ struct DisplayFixture {
 
     QImage grab() { return display.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
-
-bool near(QColor a, QColor b, int tolerance = 3)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
-}
 
 TEST(timer_display_test, readout_follows_the_plan_state)
 {
@@ -84,13 +79,14 @@ TEST(timer_display_test, draws_the_ring_in_primary_around_a_card_disc_with_the_p
 
     const style::Palette& palette = *style::findPalette("sakura-dark");
     QImage image = f.grab();
-    EXPECT_TRUE(near(image.pixelColor(200, 5), palette.color(ColorRole::Primary))) << "the ring is 9.2 px wide";
-    EXPECT_TRUE(near(image.pixelColor(200, 12), palette.color(ColorRole::Card)));
-    EXPECT_TRUE(near(image.pixelColor(200, 60), palette.color(ColorRole::Card)));
+    EXPECT_TRUE(testing::colourNear(image.pixelColor(200, 5), palette.color(ColorRole::Primary)))
+        << "the ring is 9.2 px wide";
+    EXPECT_TRUE(testing::colourNear(image.pixelColor(200, 12), palette.color(ColorRole::Card)));
+    EXPECT_TRUE(testing::colourNear(image.pixelColor(200, 60), palette.color(ColorRole::Card)));
 
     style::applyPalette(&f.display, "moss");
     image = f.grab();
-    EXPECT_TRUE(near(image.pixelColor(200, 5), style::findPalette("moss")->color(ColorRole::Primary)));
+    EXPECT_TRUE(testing::colourNear(image.pixelColor(200, 5), style::findPalette("moss")->color(ColorRole::Primary)));
 
     std::vector<int> wide;
     for (int tick = 0; tick < TimerTicks::TICK_COUNT; ++tick) {
@@ -151,7 +147,7 @@ TEST(timer_display_test, the_readout_box_shows_its_translucent_fill_over_the_dis
         for (const QPointF plain : {QPointF(box.left() + 10, box.center().y()), QPointF(box.left() + 8, box.top() + 6),
                                     QPointF(box.right() - 8, box.bottom() - 6)}) {
             const QColor seen = image.pixelColor(plain.toPoint());
-            EXPECT_TRUE(near(seen, expected))
+            EXPECT_TRUE(testing::colourNear(seen, expected))
                 << "at " << plain.x() << "," << plain.y() << ": " << seen.name().toStdString() << " instead of "
                 << expected.name().toStdString();
         }
@@ -163,7 +159,7 @@ TEST(timer_display_test, the_readout_box_shows_its_translucent_fill_over_the_dis
     }
     const QColor defaultLight = over(style::findPalette("default")->color(ColorRole::Card),
                                      style::findPalette("default")->color(ColorRole::Muted), 0.4);
-    EXPECT_TRUE(near(defaultLight, QColor(247, 243, 233))) << defaultLight.name().toStdString();
+    EXPECT_TRUE(testing::colourNear(defaultLight, QColor(247, 243, 233))) << defaultLight.name().toStdString();
 }
 
 // How much darker than `plain` the pixel is, summed over the channels.
@@ -193,7 +189,7 @@ TEST(timer_display_test, the_time_casts_a_soft_shadow_that_fades_with_distance)
         int count = 0;
         int lowest = -1;
         for (int y = static_cast<int>(box.top()); y < static_cast<int>(box.bottom()); ++y) {
-            if (near(image.pixelColor(x, y), ink, 40)) {
+            if (testing::colourNear(image.pixelColor(x, y), ink, 40)) {
                 ++count;
                 lowest = y;
             }
@@ -286,7 +282,7 @@ TEST(timer_display_test, the_empty_plan_text_sits_on_20_px_lines)
     for (int y = 0; y < image.height(); ++y) {
         bool blank = true;
         for (int x = 0; x < image.width() && blank; ++x)
-            blank = near(image.pixelColor(x, y), background, 30);
+            blank = testing::colourNear(image.pixelColor(x, y), background, 30);
         if (!blank && previousBlank)
             lineTops.push_back(y);
         previousBlank = blank;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -70,6 +72,14 @@ inline void sendLeave(QWidget* target)
 {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(target, &leave);
+}
+
+// Whether two colours differ by at most `tolerance` in each channel: a step of rounding and
+// antialiasing.
+inline bool colourNear(const QColor& a, const QColor& b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 }  // namespace budtick::testing

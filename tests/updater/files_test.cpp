@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 // A fresh folder per test, removed afterwards.
-class files_test : public testing::Test {
+class files_test : public ::testing::Test {
 protected:
     void SetUp() override
     {

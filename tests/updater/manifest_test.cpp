@@ -9,7 +9,7 @@
 namespace budtick::updater {
 namespace {
 
-class manifest_test : public testing::Test {
+class manifest_test : public ::testing::Test {
 protected:
     static ReleaseManifest manifest(const char* body)
     {

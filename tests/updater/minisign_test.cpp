@@ -31,7 +31,7 @@ std::string base64(std::string_view text)
 std::string base64(const Bytes& bytes) { return base64(bytes.data(), bytes.size()); }
 
 // A signing key made here, and the files minisign would write for it.
-class minisign_test : public testing::Test {
+class minisign_test : public ::testing::Test {
 protected:
     void SetUp() override
     {

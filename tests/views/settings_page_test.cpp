@@ -50,12 +50,12 @@ QWidget* sectionContent(const kit::CollapsibleSection* section)
 
 // The page in a themed window, as the main window shows it: the window takes the provider's
 // palette whenever it changes.
-struct PageFixture : testing::ViewFixture {
+struct SettingsFixture : testing::ViewFixture {
     QWidget window;
     SettingsPage* page = nullptr;
     core::Signal<const std::string&>::ScopedConnection restyle;
 
-    PageFixture()
+    SettingsFixture()
     {
         restyle = theme.paletteChanged.connect([this](const std::string& name) { style::applyPalette(&window, name); });
         theme.start();
@@ -88,16 +88,9 @@ QColor srgb(const style::Oklch& colour)
     return QColor::fromRgbF(static_cast<float>(rgb.r), static_cast<float>(rgb.g), static_cast<float>(rgb.b));
 }
 
-// Within a step of rounding and antialiasing.
-bool near(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
-        && std::abs(a.blue() - b.blue()) <= 2;
-}
-
 TEST(settings_page_test, enters_with_both_sections_closed_and_no_banner_and_opens_them_independently)
 {
-    PageFixture f;
+    SettingsFixture f;
     EXPECT_FALSE(namedChild<UpdateBanner>(f.page, QStringLiteral("UpdateBanner"))->isVisible());
     for (kit::CollapsibleSection* section :
          {section(f.page, "theme"), section(f.page, "sounds"), section(f.page, "desktop")}) {
@@ -123,7 +116,7 @@ TEST(settings_page_test, enters_with_both_sections_closed_and_no_banner_and_open
 
 TEST(settings_page_test, tab_goes_from_an_open_header_through_its_content_to_the_next_header)
 {
-    PageFixture f;
+    SettingsFixture f;
     ASSERT_TRUE(testing::showActive(f.window));
     // The sound section's content is built first, the theme section's after it.
     auto* volume = f.open<VolumeSlider>(section(f.page, "sounds"));
@@ -143,7 +136,7 @@ TEST(settings_page_test, tab_goes_from_an_open_header_through_its_content_to_the
 
 TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_records_the_new_mode)
 {
-    PageFixture f;
+    SettingsFixture f;
     auto* picker = f.open<ThemePicker>(section(f.page, "theme"));
     ASSERT_NE(picker, nullptr);
     auto* modeLabel = namedChild<QLabel>(picker, QStringLiteral("modeLabel"));
@@ -173,9 +166,9 @@ TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_re
         const QColor upper = image.pixelColor(centre, static_cast<int>((ThemeSwatch::RING + 7) * ratio));
         const QColor lower =
             image.pixelColor(centre, static_cast<int>((ThemeSwatch::SIZE - ThemeSwatch::RING - 7) * ratio));
-        EXPECT_TRUE(near(upper, srgb(style::THEMES[i].dark.primary)))
+        EXPECT_TRUE(testing::colourNear(upper, srgb(style::THEMES[i].dark.primary), 2))
             << style::THEMES[i].key << " " << upper.name().toStdString();
-        EXPECT_TRUE(near(lower, srgb(style::THEMES[i].dark.background)))
+        EXPECT_TRUE(testing::colourNear(lower, srgb(style::THEMES[i].dark.background), 2))
             << style::THEMES[i].key << " " << lower.name().toStdString();
     }
 
@@ -187,7 +180,7 @@ TEST(settings_page_test, the_mode_switch_turns_dark_repaints_the_swatches_and_re
 
 TEST(settings_page_test, choosing_the_current_theme_or_plant_records_it_again_but_the_current_alarm_does_nothing)
 {
-    PageFixture f;
+    SettingsFixture f;
     auto* themes = f.open<ThemePicker>(section(f.page, "theme"));
     auto* plants = sectionContent(section(f.page, "theme"))->findChild<PlantPicker*>();
     auto* alarms = f.open<AlarmPicker>(section(f.page, "sounds"));
@@ -232,7 +225,7 @@ TEST(settings_page_test, choosing_the_current_theme_or_plant_records_it_again_bu
 
 TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_the_store_at_each_opening)
 {
-    PageFixture f;
+    SettingsFixture f;
     f.stores.settings.setVolume(30);
     auto* volume = f.open<VolumeSlider>(section(f.page, "sounds"));
     ASSERT_NE(volume, nullptr);
@@ -281,7 +274,7 @@ TEST(settings_page_test, the_volume_slider_stores_every_value_and_starts_from_th
 // or keyboard, and follows the store when the setting changes elsewhere.
 TEST(settings_page_test, the_desktop_switches_flip_their_own_settings)
 {
-    PageFixture f;
+    SettingsFixture f;
     auto* options = qobject_cast<DesktopOptions*>(f.setOpen(section(f.page, "desktop"), true));
     ASSERT_NE(options, nullptr);
     core::SettingsStore& settings = f.stores.settings;
@@ -311,7 +304,7 @@ TEST(settings_page_test, the_desktop_switches_flip_their_own_settings)
 
 TEST(settings_page_test, plant_previews_play_from_the_first_frame_at_each_opening)
 {
-    PageFixture f;
+    SettingsFixture f;
     auto* plants = f.open<PlantPicker>(section(f.page, "theme"));
     ASSERT_NE(plants, nullptr);
     ASSERT_EQ(plants->cards().size(), f.stores.settings.plants().entries().size());
@@ -335,7 +328,7 @@ TEST(settings_page_test, update_now_starts_the_update_only_while_one_is_availabl
     };
     for (const Case& c : {Case{"no update", false, true, false, 0}, Case{"no download yet", true, false, true, 0},
                           Case{"update", true, true, true, 1}}) {
-        PageFixture f;
+        SettingsFixture f;
         UpdateBanner* banner = namedChild<UpdateBanner>(f.page, QStringLiteral("UpdateBanner"));
         int downloads = 0;
         banner->setUpdate(c.available,
@@ -351,7 +344,7 @@ TEST(settings_page_test, update_now_starts_the_update_only_while_one_is_availabl
 
 TEST(settings_page_test, controls_have_their_roles_and_names)
 {
-    PageFixture f;
+    SettingsFixture f;
     f.stores.settings.setVolume(42);
     auto* themes = f.open<ThemePicker>(section(f.page, "theme"));
     auto* plants = sectionContent(section(f.page, "theme"))->findChild<PlantPicker*>();

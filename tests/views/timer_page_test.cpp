@@ -16,6 +16,7 @@
 #include "kit/switch.h"
 #include "style/palette.h"
 #include "style/theme.h"
+#include "support/widget_testing.h"
 #include "view_fixture.h"
 #include "views/progress_dots.h"
 
@@ -297,12 +298,6 @@ QColor over(QColor under, QColor top, double opacity)
     return QColor(mix(under.red(), top.red()), mix(under.green(), top.green()), mix(under.blue(), top.blue()));
 }
 
-bool near(QColor a, QColor b, int tolerance = 3)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
 TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_theme_with_shadows_only_outside)
 {
     PageFixture f;
@@ -320,7 +315,7 @@ TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_the
             dots->mapTo(f.page.get(), QPointF(dots->dotRect(3).right() + 12, dots->stripRect().top() + 3));
         const QColor stripExpected = over(palette.color(style::ColorRole::Background), muted, 0.4);
         const QColor stripSeen = image.pixelColor(strip.toPoint());
-        EXPECT_TRUE(near(stripSeen, stripExpected))
+        EXPECT_TRUE(testing::colourNear(stripSeen, stripExpected))
             << stripSeen.name().toStdString() << " instead of " << stripExpected.name().toStdString();
 
         // The readout's box, in its left padding.
@@ -329,11 +324,11 @@ TEST(timer_page_test, translucent_strip_and_readout_show_their_fill_in_every_the
         const QPointF plain = display->mapTo(f.page.get(), QPointF(box.left() + 10, box.center().y()));
         const QColor boxExpected = over(palette.color(style::ColorRole::Card), muted, 0.4);
         const QColor boxSeen = image.pixelColor(plain.toPoint());
-        EXPECT_TRUE(near(boxSeen, boxExpected))
+        EXPECT_TRUE(testing::colourNear(boxSeen, boxExpected))
             << boxSeen.name().toStdString() << " instead of " << boxExpected.name().toStdString();
         if (palette.name() == "default") {
-            EXPECT_TRUE(near(boxSeen, QColor(247, 243, 233))) << boxSeen.name().toStdString();
-            EXPECT_TRUE(near(stripSeen, QColor(241, 236, 224))) << stripSeen.name().toStdString();
+            EXPECT_TRUE(testing::colourNear(boxSeen, QColor(247, 243, 233))) << boxSeen.name().toStdString();
+            EXPECT_TRUE(testing::colourNear(stripSeen, QColor(241, 236, 224))) << stripSeen.name().toStdString();
         }
     }
 }
