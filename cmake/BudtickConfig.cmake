@@ -55,12 +55,17 @@ endfunction()
 # Precompiled headers: the JSON library, with QT the Qt Widgets headers, with TESTS GoogleTest.
 # They make up most of every translation unit's parse time. The Qt libraries of ours share the
 # one made for budtick_style (a header set this large takes longer to precompile than a small
-# target saves). Off for ccache builds, which cache whole translation units instead.
+# target saves). Off for ccache builds, which cache whole translation units instead. In a unity
+# build only the Qt libraries keep theirs: the other targets become one or two sources, which
+# parse their headers once anyway, and a header set precompiled for them costs more than it saves.
 option(BUDTICK_PCH "Precompile the Qt, JSON and GoogleTest headers" ON)
 function(budtick_precompile target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "QT;TESTS" "" "")
   budtick_unity(${target})
   if(NOT BUDTICK_PCH OR CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    return()
+  endif()
+  if(BUDTICK_UNITY AND (NOT arg_QT OR arg_TESTS))
     return()
   endif()
   if(arg_QT AND NOT arg_TESTS AND NOT target STREQUAL "budtick_style")

@@ -7,7 +7,7 @@ the countdown must agree, and the plan's progress must not have gone back by mor
 The random delays come from a seed printed at the start; BUDTICK_KILL_SEED replays a run and
 BUDTICK_KILL_CYCLES sets the number of cycles (default 10; scripts/soak runs 100).
 
-Run with Debian's own Python from tests/app: BUDTICK_BINARY=../../build/src/app/budtick
+Run with Debian's own Python from tests/app: BUDTICK_BINARY=../../build-soak/src/app/budtick
 /usr/bin/python3 -m unittest -v kill_e2e_test
 """
 
