@@ -1,7 +1,9 @@
 #include "database.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <string>
 #include <system_error>
 #include <utility>
 

@@ -80,9 +80,9 @@ public:
 
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
     [[nodiscard]] int schemaVersion() const { return m_schemaVersion; }
-    [[nodiscard]] core::Error error(std::string_view what) const;
 
 private:
+    [[nodiscard]] core::Error error(std::string_view what) const;
     Database(sqlite3* db, std::filesystem::path file);
     core::Result<void> configure(const Options& options);
     core::Result<void> migrate();

@@ -100,34 +100,25 @@ void seed(const fs::path& file, const std::map<std::string, std::string>& values
     sqlite3_close(db);
 }
 
-int queryCount(const fs::path& file, const char* sql)
+// The first column of every row `sql` gives, read as another program would.
+std::vector<std::string> firstColumn(const fs::path& file, const char* sql)
 {
-    int count = -1;
+    std::vector<std::string> values;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        if (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int(stmt, 0);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            values.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
-    return count;
+    return values;
 }
 
 std::vector<std::string> tableNames(const fs::path& file)
 {
-    std::vector<std::string> names;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table';", -1, &stmt, nullptr);
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return names;
+    return firstColumn(file, "SELECT name FROM sqlite_master WHERE type = 'table';");
 }
 
 // The classic plan, first session active and loaded.
@@ -258,7 +249,7 @@ TEST_F(budtick_e2e_test, opens_its_window_and_ends_with_code_0_when_it_is_closed
     // is filled in: this build has no analytics token.
     EXPECT_EQ(tableNames(database()),
               (std::vector<std::string>{"entries", "usage_events", "sqlite_sequence", "usage_identity"}));
-    EXPECT_EQ(queryCount(database(), "SELECT count(*) FROM usage_events;"), 0);
+    EXPECT_EQ(firstColumn(database(), "SELECT count(*) FROM usage_events;"), std::vector<std::string>{"0"});
 }
 
 TEST_F(budtick_e2e_test, without_a_display_it_fails_start_up_with_code_101_and_one_line)
