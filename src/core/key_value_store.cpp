@@ -1,5 +1,7 @@
 #include "key_value_store.h"
 
+#include <utility>
+
 #include "clock.h"
 #include "log.h"
 
@@ -33,6 +35,8 @@ bool KeyValueStore::flushPending()
 {
     if (m_transactionDepth > 0)
         return m_pending.empty();
+    if (m_waitingToOpen)
+        return finishOpening();
     if (m_pending.empty()) {
         m_retryTimer.reset();
         return true;
@@ -58,12 +62,52 @@ bool KeyValueStore::flushPending()
     return true;
 }
 
+void KeyValueStore::waitToOpen()
+{
+    m_waitingToOpen = true;
+    m_failing = true;
+    startRetrying();
+}
+
+bool KeyValueStore::finishOpening()
+{
+    if (!openLate()) {
+        startRetrying();
+        return false;
+    }
+    m_waitingToOpen = false;
+    m_failing = false;
+    // This may be the retry timer's own callback; a timer may be destroyed while it runs.
+    m_retryTimer.reset();
+    const Entries madeMeanwhile = std::exchange(m_pending, {});
+    std::string dropped;
+    {
+        const Transaction batch(this);
+        openedLate.notify();
+        for (const auto& [key, value] : madeMeanwhile) {
+            if (m_pending.contains(key))
+                continue;
+            if (const Result<std::optional<std::string>> stored = readCommitted(key); stored && !*stored)
+                m_pending.emplace(key, value);
+            else
+                dropped += (dropped.empty() ? "\"" : ", \"") + key + "\"";
+        }
+    }
+    log::info(log::CORE,
+              "the state store is open now: what it holds is loaded, with the changes made meanwhile on top");
+    if (!dropped.empty())
+        log::warning(log::CORE,
+                     "changes to " + dropped
+                         + " made before the state store opened are dropped: " + "the stored text is kept");
+    return m_pending.empty();
+}
+
 void KeyValueStore::retryPendingWith(std::shared_ptr<TickSource> ticks, int periodMs)
 {
     m_retryTimer.reset();
     m_retryTicks = std::move(ticks);
     m_retryPeriodMs = periodMs;
-    if (hasPending())
+    if (hasPending() || m_waitingToOpen)
         startRetrying();
 }
 

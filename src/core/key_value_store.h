@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "result.h"
+#include "signal.h"
 
 namespace budtick::core {
 
@@ -19,6 +20,12 @@ namespace budtick::core {
 /// text of each entry is kept pending, reads go on seeing it, and it is saved with the next
 /// write or by `flushPending()`, which a retry timer calls (see `retryPendingWith`). One warning
 /// is logged when saving starts to fail and one info line when it works again.
+///
+/// A backing store that cannot be opened at the start (another process holds it locked) is
+/// tried again on the retry timer. Until it opens, nothing stored is known, so nothing is saved:
+/// the writes made meanwhile hold the initial values, which must not replace the user's. When it
+/// opens, `openedLate` tells the owners of the entries to load what is stored and write the
+/// changes made since the start on top of it.
 ///
 /// The writes that one operation makes to several entries are saved together, in one commit:
 ///
@@ -50,6 +57,16 @@ public:
 
     static constexpr int RETRY_PERIOD_MS = 1000;
 
+    /// True while a backing store that could not be opened at the start is still closed.
+    [[nodiscard]] bool waitsToOpen() const { return m_waitingToOpen; }
+
+    /// Notified once, when a backing store that could not be opened at the start opens, with
+    /// the writes made meanwhile set aside and a transaction running: each owner of an entry
+    /// reloads what is stored and writes its changes since the start on top, and all of it is
+    /// saved in one commit. A write set aside that nobody makes again is saved when nothing is
+    /// stored under its key, and dropped with a warning when something is.
+    Signal<> openedLate;
+
     /// Groups writes into one commit. Transactions nest: the writes are saved when the
     /// outermost one ends. A null store is allowed and makes this do nothing.
     class [[nodiscard]] Transaction {
@@ -71,16 +88,22 @@ protected:
     /// The saved text under `key`, nothing when there is none, or an error.
     [[nodiscard]] virtual Result<std::optional<std::string>> readCommitted(std::string_view key) = 0;
 
-    /// For a store that could not be opened at its start: the first failed save then logs no
-    /// second warning; the recovery is still reported.
+    /// For a store that is open but cannot save (a file of a newer version): the first failed
+    /// save then logs no second warning; a recovery is still reported.
     void noteUnavailable() { m_failing = true; }
+    /// For a store that could not be opened at its start: saving waits until `openLate` works.
+    void waitToOpen();
+    /// Opens the backing store; tried on the retry timer while `waitsToOpen()`.
+    [[nodiscard]] virtual Result<void> openLate() { return {}; }
 
 private:
     void startRetrying();
+    bool finishOpening();
 
     Entries m_pending;  // the newest text of entries not saved yet
     int m_transactionDepth = 0;
     bool m_failing = false;
+    bool m_waitingToOpen = false;
     std::shared_ptr<TickSource> m_retryTicks;
     int m_retryPeriodMs = RETRY_PERIOD_MS;
     std::unique_ptr<RepeatingTimer> m_retryTimer;

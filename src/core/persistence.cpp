@@ -74,6 +74,17 @@ void PersistedEntry::save(const Json& state) const
     (void)m_store->write(m_key, StoredEnvelope::toText(state));
 }
 
+Json changesOverStored(const std::optional<Json>& stored, const Json& loaded, const Json& now)
+{
+    Json merged = stored ? *stored : Json::object();
+    for (const auto& [member, value] : now.items()) {
+        const auto before = loaded.find(member);
+        if (before == loaded.end() || *before != value)
+            merged[member] = value;
+    }
+    return merged;
+}
+
 double storedNumber(const Json& value)
 {
     if (!value.is_number())

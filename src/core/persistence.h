@@ -51,6 +51,13 @@ private:
     std::string m_key;
 };
 
+// What a store goes on with when the key/value store opened only after the store had loaded
+// (see KeyValueStore::openedLate): the `stored` state, with every member whose value `now`
+// differs from the one loaded at the start (`loaded`) laid over it.
+[[nodiscard]] nlohmann::ordered_json changesOverStored(const std::optional<nlohmann::ordered_json>& stored,
+                                                       const nlohmann::ordered_json& loaded,
+                                                       const nlohmann::ordered_json& now);
+
 // Stored values are read through these; each throws StoredTypeError when the JSON value is
 // not of the type the program expects.
 struct StoredTypeError {

@@ -1,6 +1,7 @@
 #include "session_store.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "usage_events.h"
@@ -94,16 +95,14 @@ SessionStore::SessionStore(KeyValueStore* storage, UsageEvents& events)
     , m_events(events)
     , m_sessions(makeList({}))
 {
-    load();
+    if (const std::optional<Json> state = m_entry.load())
+        load(*state);
 }
 
-void SessionStore::load()
+void SessionStore::load(const Json& state)
 {
-    const std::optional<Json> state = m_entry.load();
-    if (!state)
-        return;
     const std::string_view key = m_entry.key();
-    for (const auto& [member, value] : state->items()) {
+    for (const auto& [member, value] : state.items()) {
         if (member == "sessions") {
             loadField(key, member, value, [this](const Json& v) { m_sessions = makeList(sessionsFromJson(v)); });
         } else if (member == "activeSessionIndex") {
@@ -141,6 +140,34 @@ Json SessionStore::storedState() const
     for (const auto& [member, value] : m_unknownMembers.items())
         state[member] = value;
     return state;
+}
+
+bool SessionStore::takeStored(const Json& loadedAtStart)
+{
+    const Json now = storedState();
+    const std::optional<Json> stored = m_entry.load();
+    Json state = stored ? *stored : Json::object();
+    static constexpr std::array<std::string_view, 3> plan{"sessions", "activeSessionIndex", "preset"};
+    const bool planChanged =
+        std::ranges::any_of(plan, [&](std::string_view member) { return now.at(member) != loadedAtStart.at(member); });
+    if (planChanged) {
+        for (const std::string_view member : plan)
+            state[member] = now.at(member);
+    }
+    const Json& before = loadedAtStart.at("customPresets");
+    if (now.at("customPresets") != before) {
+        Json presets = state.contains("customPresets") && state["customPresets"].is_array() ? state["customPresets"]
+                                                                                            : Json::array();
+        for (const Json& preset : now.at("customPresets")) {
+            if (std::ranges::find(before, preset) == before.end())
+                presets.push_back(preset);
+        }
+        state["customPresets"] = std::move(presets);
+    }
+    m_unknownMembers = Json::object();
+    load(state);
+    commit();
+    return planChanged;
 }
 
 void SessionStore::commit()

@@ -42,10 +42,16 @@ public:
     [[nodiscard]] nlohmann::ordered_json storedState() const;
 
     // Emitted after every change, once the change has been saved.
+    // Loads what the key/value store holds now, lays the changes made since `loadedAtStart`
+    // over it, and saves the result: for a key/value store that opened late. The plan (sessions,
+    // active index, preset) is one change, taken whole from this run or from the store; presets
+    // made meanwhile join the stored ones. True when the plan is this run's.
+    bool takeStored(const nlohmann::ordered_json& loadedAtStart);
+
     Signal<> changed;
 
 private:
-    void load();
+    void load(const nlohmann::ordered_json& state);
     void commit();
 
     PersistedEntry m_entry;

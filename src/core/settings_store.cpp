@@ -43,18 +43,16 @@ SettingsStore::SettingsStore(KeyValueStore* storage, UsageEvents& events, AlarmO
     , m_plant(plants.at(DEFAULT_PLANT_ID))
     , m_alarm(*findAlarmSound(DEFAULT_ALARM_ID))
 {
-    load();
+    if (const std::optional<Json> state = m_entry.load())
+        load(*state);
 }
 
 SettingsStore::~SettingsStore() = default;
 
-void SettingsStore::load()
+void SettingsStore::load(const Json& state)
 {
-    const std::optional<Json> state = m_entry.load();
-    if (!state)
-        return;
     const std::string_view key = m_entry.key();
-    for (const auto& [member, value] : state->items()) {
+    for (const auto& [member, value] : state.items()) {
         if (member == "plant")
             loadField(key, member, value, [this](const Json& v) { m_plant = plantFromJson(v); });
         else if (member == "volume")
@@ -95,6 +93,14 @@ Json SettingsStore::storedState() const
     for (const auto& [member, value] : m_unknownMembers.items())
         state[member] = value;
     return state;
+}
+
+void SettingsStore::takeStored(const Json& loadedAtStart)
+{
+    const Json state = changesOverStored(m_entry.load(), loadedAtStart, storedState());
+    m_unknownMembers = Json::object();
+    load(state);
+    commit();
 }
 
 void SettingsStore::commit()

@@ -54,11 +54,14 @@ public:
     void playSelectedAlarm();
 
     [[nodiscard]] nlohmann::ordered_json storedState() const;
+    // Loads what the key/value store holds now, lays the changes made since `loadedAtStart`
+    // over it, and saves the result: for a key/value store that opened late.
+    void takeStored(const nlohmann::ordered_json& loadedAtStart);
 
     Signal<> changed;
 
 private:
-    void load();
+    void load(const nlohmann::ordered_json& state);
     void commit();
     void flip(std::optional<bool>& onUntilTurnedOff);
 

@@ -22,13 +22,18 @@ struct StoreServices {
     const PlantAnimationsMap& plants;
 };
 
-// The three stores of the main window, each loaded from its entry when constructed.
+// The three stores of the main window, each loaded from its entry when constructed. When the
+// key/value store could not be opened then, they load it as soon as it opens, keeping the
+// changes made meanwhile.
 struct Stores {
     explicit Stores(const StoreServices& services);
 
     SessionStore sessions;
     SettingsStore settings;
     TimerStore timer;
+
+private:
+    Signal<>::ScopedConnection m_openedLate;
 };
 
 }  // namespace budtick::core

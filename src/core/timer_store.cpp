@@ -46,19 +46,17 @@ TimerStore::TimerStore(KeyValueStore* storage, UsageEvents& events, const WallCl
     , m_sessions(sessions)
     , m_settings(settings)
 {
-    load();
+    if (const std::optional<Json> state = m_entry.load())
+        load(*state);
 }
 
 TimerStore::~TimerStore() = default;
 
-void TimerStore::load()
+void TimerStore::load(const Json& state)
 {
-    const std::optional<Json> state = m_entry.load();
-    if (!state)
-        return;
     // Members this store does not know are dropped: the next save writes only its own four.
     const std::string_view key = m_entry.key();
-    for (const auto& [member, value] : state->items()) {
+    for (const auto& [member, value] : state.items()) {
         if (member == "timeLeft") {
             loadField(key, member, value, [this](const Json& v) { m_timeLeft = storedNumber(v); });
         } else if (member == "sessionLength") {
@@ -82,6 +80,16 @@ Json TimerStore::storedState() const
     const TimerStatus stored = m_status == TimerStatus::Running ? TimerStatus::Paused : m_status;
     return Json{
         {"timeLeft", m_timeLeft}, {"sessionLength", m_sessionLength}, {"type", m_type}, {"status", toString(stored)}};
+}
+
+void TimerStore::takeStored(bool planIsThisRuns)
+{
+    if (!planIsThisRuns) {
+        stopTick();
+        if (const std::optional<Json> state = m_entry.load())
+            load(*state);
+    }
+    commit();
 }
 
 void TimerStore::commit()

@@ -55,6 +55,10 @@ public:
     void resetSessionsAndTimer();
 
     [[nodiscard]] nlohmann::ordered_json storedState() const;
+    // For a key/value store that opened late: the countdown belongs to the plan, so it stays
+    // this run's when the plan is (`planIsThisRuns`) and is loaded from the store otherwise.
+    // Saved either way.
+    void takeStored(bool planIsThisRuns);
 
     Signal<> changed;
 
@@ -66,7 +70,7 @@ private:
         SessionType type;
     };
 
-    void load();
+    void load(const nlohmann::ordered_json& state);
     void commit();
     void stopTick();
     void tick(const Run& run);

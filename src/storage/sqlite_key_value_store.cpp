@@ -62,8 +62,8 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::openWhenPossible(const
     if (core::Result<void> opened = store->ensureOpen(); !opened) {
         core::log::warning(LOG,
                            "the state store is not available (" + opened.error().message
-                               + "); starting from the initial values, changes are kept and saved once it opens");
-        store->noteUnavailable();
+                               + "); starting from the initial values, and loading it as soon as it opens");
+        store->waitToOpen();
     } else if (store->m_connection->db.isReadOnly()) {
         // The database said why already; saves fail quietly and stay in memory.
         store->noteUnavailable();
@@ -84,10 +84,12 @@ core::Result<void> SqliteKeyValueStore::ensureOpen()
     return {};
 }
 
+core::Result<void> SqliteKeyValueStore::openLate() { return ensureOpen(); }
+
 core::Result<std::optional<std::string>> SqliteKeyValueStore::readCommitted(std::string_view key)
 {
-    // Not open yet: nothing saved is known. Opening is left to the saves, so that what the
-    // stores loaded at their start stays one consistent picture.
+    // Not open yet: nothing saved is known. Opening is left to the retry timer (openLate),
+    // after which the stores load what is saved, all at once.
     if (!m_connection)
         return std::optional<std::string>();
     std::optional<std::string> value;

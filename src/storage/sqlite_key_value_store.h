@@ -24,9 +24,10 @@ public:
 
     /// Opens (and creates) the database now, or says why it cannot.
     [[nodiscard]] static core::Result<std::unique_ptr<SqliteKeyValueStore>> open(const std::filesystem::path& file);
-    /// Opens the database now if it can, and otherwise at each later save until it can (logging
-    /// one warning now and one info line when it opens), creating its folder as needed. Until
-    /// then reads find only what was written since, and writes stay pending.
+    /// Opens the database now if it can, and otherwise tries again on the retry timer until it
+    /// can (logging one warning now and one info line when it opens), creating its folder as
+    /// needed. Until then reads find only what was written since, and nothing is saved: when it
+    /// opens, the entries' owners load what it holds first (see `KeyValueStore::openedLate`).
     [[nodiscard]] static std::unique_ptr<SqliteKeyValueStore> openWhenPossible(const std::filesystem::path& file);
     ~SqliteKeyValueStore() override;
 
@@ -35,6 +36,7 @@ public:
 protected:
     core::Result<void> commit(const Entries& entries) override;
     core::Result<std::optional<std::string>> readCommitted(std::string_view key) override;
+    core::Result<void> openLate() override;
 
 private:
     struct Connection;

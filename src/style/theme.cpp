@@ -77,7 +77,21 @@ ThemeProvider::ThemeProvider(core::KeyValueStore* storage, core::UsageEvents& ev
     , m_themeKey(storedOr(storage, core::storage_key::ThemeKey, DEFAULT_THEME_KEY))
     , m_mode(storedOr(storage, core::storage_key::Mode, LIGHT_MODE))
     , m_paletteName(getThemeValue(m_themeKey, m_mode))
+    , m_themeKeyAtStart(m_themeKey)
+    , m_modeAtStart(m_mode)
 {
+    if (m_storage && m_storage->waitsToOpen())
+        m_openedLate = m_storage->openedLate.connect([this] { takeStored(); });
+}
+
+void ThemeProvider::takeStored()
+{
+    // The choice made since the start is kept; otherwise the stored one is taken.
+    if (m_themeKey == m_themeKeyAtStart)
+        m_themeKey = storedOr(m_storage, core::storage_key::ThemeKey, DEFAULT_THEME_KEY);
+    if (m_mode == m_modeAtStart)
+        m_mode = storedOr(m_storage, core::storage_key::Mode, LIGHT_MODE);
+    commit();
 }
 
 void ThemeProvider::start()

@@ -56,11 +56,13 @@ public:
     // palette, as every later change does.
     void start();
 
-    // The resolved palette name, after every store of the choice.
+    // The resolved palette name, after every store of the choice; also when a key/value store
+    // that opened late brings the stored choice.
     core::Signal<const std::string&> paletteChanged;
 
 private:
     void commit();
+    void takeStored();
 
     core::KeyValueStore* m_storage;
     core::UsageEvents& m_events;
@@ -68,6 +70,9 @@ private:
     std::string m_mode;
     std::string m_paletteName;
     bool m_started = false;
+    std::string m_themeKeyAtStart;
+    std::string m_modeAtStart;
+    core::Signal<>::ScopedConnection m_openedLate;
 };
 
 }  // namespace budtick::style

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fakes.h"
 #include "support/memory_key_value_store.h"
 
 namespace budtick::core {
@@ -28,6 +29,23 @@ TEST(key_value_store_test, a_refused_transaction_stays_whole_and_is_saved_whole_
     EXPECT_TRUE(store.flushPending());
     EXPECT_EQ(store.commitCount(), commits + 1);
     EXPECT_EQ(store.entries(), (MemoryKeyValueStore::Entries{{"sessions", "s1"}, {"timer-store", "t1"}}));
+}
+
+TEST(key_value_store_test, writes_made_before_a_late_open_that_nobody_makes_again_never_replace_stored_text)
+{
+    MemoryKeyValueStore store;
+    ASSERT_TRUE(store.write("kept", "stored"));
+    store.startClosed();
+    testing::LogCapture log;
+    (void)store.write("kept", "initial");
+    (void)store.write("new", "first");
+    EXPECT_FALSE(store.flushPending()) << "still held";
+
+    store.setUnavailable(false);
+    EXPECT_TRUE(store.flushPending());
+    EXPECT_EQ(store.entries(), (MemoryKeyValueStore::Entries{{"kept", "stored"}, {"new", "first"}}));
+    EXPECT_EQ(store.read("kept"), "stored");
+    EXPECT_TRUE(log.contains(log::Level::Warning, "changes to \"kept\""));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 namespace budtick::core {
 namespace {
 
+using testing::FakeTickSource;
 using testing::LogCapture;
 using testing::StoreFixture;
 
@@ -314,6 +315,84 @@ TEST(persistence_test, a_number_out_of_range_spoils_only_its_member)
     s.sessions.updatePreset("quick");
     EXPECT_EQ(f.storage.entries().at("sessions"),
               R"({"state":{"sessions":[],"activeSessionIndex":0,"customPresets":[],"preset":"quick"},"version":0})");
+}
+
+// What a user had before a start at which another process held the store locked.
+KeyValueStore::Entries storeHeldAtTheStart(StoreFixture& f)
+{
+    Stores& s = f.open();
+    f.applyPlan({{25, "focus"}, {5, "break"}});
+    s.sessions.createCustomPreset({"p1", "Mine", "", {{2.5, "focus"}}, true});
+    s.timer.startTimer();
+    f.tickAfterMs(1000);
+    s.timer.pauseTimer();
+    s.settings.setVolume(30);
+    s.settings.setAutoplay();
+    f.stores.reset();
+    f.storage.startClosed();
+    return f.storage.entries();
+}
+
+TEST(persistence_test, a_store_that_opens_late_is_loaded_beneath_the_changes_made_meanwhile)
+{
+    StoreFixture f;
+    KeyValueStore::Entries before = storeHeldAtTheStart(f);
+    FakeTickSource retries;
+    f.storage.retryPendingWith(std::shared_ptr<TickSource>(&retries, [](TickSource*) {}));
+    LogCapture log;
+
+    Stores& s = f.open();
+    EXPECT_EQ(s.settings.volume(), 50) << "nothing stored can be read yet";
+    s.timer.clearTimer();  // as the timer page does with an empty plan
+    s.settings.setMuted();
+    retries.fire();
+    EXPECT_EQ(f.storage.entries(), before) << "initial values are never saved over the stored ones";
+
+    f.storage.setUnavailable(false);
+    retries.fire();
+    EXPECT_FALSE(f.storage.waitsToOpen());
+    EXPECT_EQ(s.settings.volume(), 30);
+    EXPECT_TRUE(s.settings.autoplay());
+    EXPECT_TRUE(s.settings.muted()) << "the change made meanwhile";
+    EXPECT_EQ(s.sessions.sessions()->size(), 2u);
+    EXPECT_EQ(s.sessions.customPresets().size(), 1u);
+    EXPECT_EQ(s.timer.timeLeft(), 1499);
+    EXPECT_EQ(s.timer.status(), TimerStatus::Paused);
+
+    before.at("settings").replace(before.at("settings").find("\"muted\":false"), 13, "\"muted\":true");
+    EXPECT_EQ(f.storage.entries(), before);
+    EXPECT_EQ(retries.runningCount(), 0);
+    EXPECT_TRUE(log.contains(log::Level::Info, "the state store is open now"));
+}
+
+TEST(persistence_test, a_plan_applied_before_the_store_opens_is_kept_with_its_countdown_beside_the_stored_presets)
+{
+    StoreFixture f;
+    storeHeldAtTheStart(f);
+    FakeTickSource retries;
+    f.storage.retryPendingWith(std::shared_ptr<TickSource>(&retries, [](TickSource*) {}));
+
+    Stores& s = f.open();
+    f.applyPlan(PRESET_OPTIONS[2].sessions, "quick");
+    s.sessions.createCustomPreset({"p2", "New", "", {{10, "focus"}}, true});
+    s.timer.startTimer();
+    f.tickAfterMs(3000);
+    f.storage.setUnavailable(false);
+    retries.fire();
+
+    EXPECT_EQ(s.sessions.preset(), "quick");
+    EXPECT_EQ(s.sessions.sessions()->size(), 6u);
+    ASSERT_EQ(s.sessions.customPresets().size(), 2u);
+    EXPECT_EQ(s.sessions.customPresets()[0].id, "p1");
+    EXPECT_EQ(s.sessions.customPresets()[1].id, "p2");
+    EXPECT_EQ(s.timer.status(), TimerStatus::Running) << "the running countdown goes on";
+    EXPECT_TRUE(s.timer.hasTick());
+    EXPECT_EQ(s.settings.volume(), 30);
+    EXPECT_NE(f.storage.entries().at("sessions").find(R"("preset":"quick")"), std::string::npos);
+    EXPECT_NE(f.storage.entries()
+                  .at("timer-store")
+                  .find(R"("timeLeft":)" + std::to_string(static_cast<int>(s.timer.timeLeft()))),
+              std::string::npos);
 }
 
 TEST(persistence_test, without_a_store_the_stores_run_from_initial_values_and_warn_at_each_change)

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "storage/database.h"
+#include "storage/raw_file.h"
 #include "support/fakes.h"
+#include "support/store_fixture.h"
 
 namespace budtick::storage {
 namespace {
@@ -217,6 +219,74 @@ TEST_F(sqlite_key_value_store_test, a_database_that_cannot_be_opened_at_first_is
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[1].level, log::Level::Info);
 }
+
+// Another process holding the file at the start: an exclusive lock, or a reader of a file still
+// in rollback-journal mode (the switch to WAL needs the file to itself).
+struct HeldLock {
+    const char* name;
+    bool rollbackJournal;
+    const char* sql;
+
+    friend void PrintTo(const HeldLock& lock, std::ostream* out) { *out << lock.name; }
+};
+
+class sqlite_key_value_store_held_test : public sqlite_key_value_store_test,
+                                         public ::testing::WithParamInterface<HeldLock> {};
+
+TEST_P(sqlite_key_value_store_held_test, a_store_held_at_the_start_is_loaded_once_free_and_keeps_the_users_values)
+{
+    testing::StoreFixture f;
+    {
+        auto store = openStore(file());
+        ASSERT_TRUE(store);
+        core::Stores s(core::StoreServices{store.get(), f.events, f.clock, f.ticks, f.alarms, f.plants});
+        s.settings.setVolume(30);
+        s.settings.setAutoplay();
+        s.timer.setTimer(600, "focus");
+        const KeyValueStore::Transaction theme(store.get());
+        (void)store->write("themeKey", "SAKURA");
+        (void)store->write("mode", "dark");
+    }
+    std::optional<RawFile> holder(file());
+    if (GetParam().rollbackJournal)
+        holder->exec("PRAGMA journal_mode=DELETE;");
+    holder->exec(GetParam().sql);
+
+    testing::LogCapture log;
+    auto store = SqliteKeyValueStore::openWhenPossible(file());
+    ASSERT_TRUE(store->waitsToOpen());
+    auto retries = std::make_shared<testing::FakeTickSource>();
+    store->retryPendingWith(retries);
+    core::Stores s(core::StoreServices{store.get(), f.events, f.clock, f.ticks, f.alarms, f.plants});
+    s.timer.clearTimer();  // as the timer page does with an empty plan
+    (void)store->write("themeKey", "DEFAULT");
+    retries->fire();
+    EXPECT_TRUE(store->waitsToOpen());
+
+    holder.reset();
+    retries->fire();
+    ASSERT_FALSE(store->waitsToOpen());
+    s.settings.setMuted();  // the user's first press once it is free
+
+    const RawFile after(file());
+    const auto entry = [&](const char* key) {
+        return after.rows(("SELECT value FROM entries WHERE key = '" + std::string(key) + "';").c_str()).at(0).at(0);
+    };
+    EXPECT_EQ(entry("themeKey"), "SAKURA");
+    EXPECT_EQ(entry("mode"), "dark");
+    const std::string settings = entry("settings");
+    EXPECT_NE(settings.find(R"("volume":30)"), std::string::npos) << settings;
+    EXPECT_NE(settings.find(R"("muted":true,"autoplay":true)"), std::string::npos) << settings;
+    EXPECT_EQ(entry("timer-store"),
+              R"({"state":{"timeLeft":600,"sessionLength":600,"type":"focus","status":"idle"},"version":0})");
+    EXPECT_EQ(s.timer.timeLeft(), 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(locks, sqlite_key_value_store_held_test,
+                         ::testing::Values(HeldLock{"exclusive", false,
+                                                    "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"},
+                                           HeldLock{"reader", true, "BEGIN; SELECT count(*) FROM entries;"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(sqlite_key_value_store_test, writes_in_a_transaction_are_committed_together_when_the_outermost_ends)
 {

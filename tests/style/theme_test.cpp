@@ -68,6 +68,29 @@ TEST(theme_test, provider_reads_once_and_writes_both_keys_from_the_first_display
     EXPECT_EQ(odd.entries().at("themeKey"), "sakura") << "an unknown key is kept as it is";
 }
 
+TEST(theme_test, a_store_that_opens_late_brings_the_stored_choice_under_the_one_made_meanwhile)
+{
+    testing::MemoryKeyValueStore storage;
+    (void)storage.write("themeKey", "SAKURA");
+    (void)storage.write("mode", "light");
+    storage.startClosed();
+    testing::RecordingUsageEvents events;
+    ThemeProvider provider(&storage, events);
+    std::vector<std::string> published;
+    provider.paletteChanged.connect([&](const std::string& name) { published.push_back(name); });
+    provider.start();
+    provider.setMode("dark");
+    EXPECT_EQ(storage.entries().at("themeKey"), "SAKURA");
+
+    storage.setUnavailable(false);
+    EXPECT_TRUE(storage.flushPending());
+    EXPECT_EQ(provider.themeKey(), "SAKURA");
+    EXPECT_EQ(provider.mode(), "dark");
+    EXPECT_EQ(storage.entries().at("themeKey"), "SAKURA");
+    EXPECT_EQ(storage.entries().at("mode"), "dark");
+    EXPECT_EQ(published.back(), "sakura-dark");
+}
+
 TEST(theme_test, a_window_palette_recolours_its_widgets)
 {
     QWidget window;

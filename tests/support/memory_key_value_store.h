@@ -18,6 +18,14 @@ public:
     [[nodiscard]] int commitCount() const { return m_commits; }
     [[nodiscard]] const Entries& entries() const { return m_entries; }  // what is saved
     void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
+    /// As a database another process held locked at the start: nothing stored can be read and
+    /// nothing is saved until it is available again and the retry timer opens it.
+    void startClosed()
+    {
+        m_unavailable = true;
+        m_closed = true;
+        waitToOpen();
+    }
 
     /// Called after each commit with the saved entries (e.g. to look at every state that a
     /// killed process could leave behind).
@@ -26,7 +34,7 @@ public:
 protected:
     core::Result<void> commit(const Entries& entries) override
     {
-        if (m_unavailable)
+        if (m_unavailable || m_closed)
             return core::Error{"unavailable"};
         for (const auto& [key, value] : entries)
             m_entries.insert_or_assign(key, value);
@@ -38,10 +46,19 @@ protected:
     }
     core::Result<std::optional<std::string>> readCommitted(std::string_view key) override
     {
+        if (m_closed)
+            return std::optional<std::string>();
         const auto it = m_entries.find(key);
         if (it == m_entries.end())
             return std::optional<std::string>();
         return std::optional<std::string>(it->second);
+    }
+    core::Result<void> openLate() override
+    {
+        if (m_unavailable)
+            return core::Error{"locked"};
+        m_closed = false;
+        return {};
     }
 
 private:
@@ -49,6 +66,7 @@ private:
     int m_writes = 0;
     int m_commits = 0;
     bool m_unavailable = false;
+    bool m_closed = false;
 };
 
 }  // namespace budtick::testing
