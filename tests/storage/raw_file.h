@@ -12,7 +12,10 @@ namespace budtick::storage {
 // The file as another program sees it, through SQLite alone.
 class RawFile {
 public:
-    explicit RawFile(const std::filesystem::path& file) { sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit RawFile(const std::filesystem::path& file)
+    {
+        sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    }
     ~RawFile() { sqlite3_close(m_db); }
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;

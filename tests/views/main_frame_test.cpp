@@ -173,6 +173,60 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
     }
 }
 
+TEST(main_frame_test, tab_and_shift_tab_walk_the_whole_window_in_edit_mode_the_same_way)
+{
+    FrameFixture f;
+    f.router.navigate("/settings");
+    QCoreApplication::processEvents();
+    QWidget* page = shownPage(f.frame.get());
+    const auto click = [page](const char* name) {
+        auto* control = namedChild<QWidget>(page, QString::fromLatin1(name));
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        QCoreApplication::processEvents();
+    };
+    click("editSessions");
+    click("addFocus");  // a card made now, then moved up one place
+    const QList<QWidget*> all = page->findChildren<QWidget*>();
+    const auto handle =
+        std::ranges::find_if(all, [](const QWidget* w) { return w->accessibleName() == "Reorder session 9"; });
+    ASSERT_NE(handle, all.end());
+    QTest::keyClick(*handle, Qt::Key_Up, Qt::AltModifier);
+
+    const auto walk = [](Qt::KeyboardModifiers modifiers) {
+        auto* start = namedChild<QWidget>(QApplication::activeWindow(), QStringLiteral("addFocus"));
+        start->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> visited;
+        for (int i = 0; i < 45 && (i == 0 || QApplication::focusWidget() != start); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            const QWidget* focus = QApplication::focusWidget();
+            visited.push_back(
+                (focus->accessibleName().isEmpty() ? focus->objectName() : focus->accessibleName()).toStdString());
+        }
+        return visited;
+    };
+    const std::vector<std::string> forward = walk(Qt::NoModifier);
+    std::vector<std::string> backward = walk(Qt::ShiftModifier);
+    const auto at = [&](const std::string& name) { return std::ranges::find(forward, name) - forward.begin(); };
+    EXPECT_LT(at("Focus"), at("Settings"));
+    EXPECT_LT(at("Settings"), at("Preset"));
+    EXPECT_LT(at("Preset"), at("Exit Edit Mode"));
+    std::vector<std::string> cards;
+    for (int card = 1; card <= 9; ++card) {
+        for (const char* control : {"Session %1 minutes", "Reorder session %1", "Remove session %1"})
+            cards.push_back(QString::fromLatin1(control).arg(card).toStdString());
+    }
+    ASSERT_LT(at("Exit Edit Mode"), at("Add Focus Session"));
+    EXPECT_EQ(
+        std::vector<std::string>(forward.begin() + at("Exit Edit Mode") + 1, forward.begin() + at("Add Focus Session")),
+        cards)
+        << "the cards, the added and the moved one included, in list order";
+    EXPECT_EQ(forward.back(), "Add Focus Session") << "one cycle through the window";
+    // Backwards: the same cycle in the other order.
+    std::ranges::reverse(backward);
+    std::rotate(backward.begin(), backward.begin() + 1, backward.end());
+    EXPECT_EQ(forward, backward);
+}
+
 TEST(main_frame_test, rail_items_are_32_px_squares_and_their_accessible_press_navigates)
 {
     FrameFixture f;

@@ -51,7 +51,8 @@ DurationField::DurationField(QWidget* parent)
         m_repeat->setInterval(REPEAT_INTERVAL_MS);
         step(m_heldArrow);
     });
-    setFocusProxy(m_edit);
+    // No focus proxy: the list chains the entry itself into the window's Tab order, and a field
+    // left behind where its card was made would otherwise take Tab into the cards from there.
     m_edit->setFrame(false);
     m_edit->setFont(style::baseFont(14));
     m_edit->setPlaceholderText(QStringLiteral("min"));
