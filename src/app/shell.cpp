@@ -15,6 +15,7 @@
 #include "core/json_text.h"
 #include "core/model.h"
 #include "core/result.h"
+#include "platform/window_hints.h"
 
 namespace budtick::app {
 
@@ -418,6 +419,11 @@ CommandResult Shell::createWindow(const Json& args)
     if (args.is_object() && args.contains("x") && args.contains("y"))
         window->move(numbers["x"], numbers["y"]);
     registerWindow(label, window);
+    if (boolArg(args, "skipTaskbar", false)) {
+        // Qt::Tool alone leaves the window in panels' task lists on X11.
+        window->winId();
+        platform::skipTaskbarAndPager(*window->windowHandle());
+    }
     window->show();
     return Json(nullptr);
 }

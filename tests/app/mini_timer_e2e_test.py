@@ -1,5 +1,6 @@
 """The mini timer window of the real binary, under an X server of its own (1280 x 800, no
-panel, no window manager), driven through AT-SPI like the settings page.
+panel, no window manager but in the test that needs one), driven through AT-SPI like the
+settings page.
 
 Run with Debian's own Python: BUDTICK_BINARY=build/src/app/budtick
 /usr/bin/python3 -m unittest mini_timer_e2e_test (from tests/app)
@@ -75,6 +76,29 @@ class MiniTimerWindow(DesktopTestCase):
         budtick.press("Mini timer", "push button")
         self.assertTrue(wait_for(lambda: self.window("Mini Timer") is None, 10))
         budtick.quit()
+
+    def test_a_window_manager_keeps_it_above_and_out_of_task_lists_and_pagers(self):
+        self.session.forget_data()
+        manager = self.session._spawn(["openbox", "--sm-disable"], self.session.environment(),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        budtick = None
+        try:
+            budtick = Budtick(self.session)
+            budtick.press("Mini timer", "push button")
+            mini = wait_for(lambda: self.window("Mini Timer"), 10)
+            self.assertIsNotNone(mini)
+
+            def states():
+                return subprocess.run(["xprop", "-id", str(mini), "_NET_WM_STATE"], env=self.session.environment(),
+                                      capture_output=True, text=True).stdout
+
+            self.assertTrue(wait_for(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in states(), 10), states())
+            self.assertIn("_NET_WM_STATE_SKIP_PAGER", states())
+            self.assertIn("_NET_WM_STATE_ABOVE", states())
+        finally:
+            if budtick:
+                budtick.quit()
+            self.session.stop(manager)
 
 
 if __name__ == "__main__":

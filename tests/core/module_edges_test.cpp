@@ -95,6 +95,7 @@ const std::map<std::string, Facility>& facilities()
         {"mpg123", {{"mpg123"}, std::regex(R"(#include\s*<mpg123\.h>)")}},
         {"rlottie", {{"rlottie"}, std::regex(R"(#include\s*<rlottie\.h>)")}},
         {"dlopen", {{"dlopen"}, std::regex(R"(\bdlopen\s*\()")}},
+        {"xcb", {{"xcb"}, std::regex(R"(#include\s*<xcb/)")}},
     };
     return patterns;
 }
