@@ -103,6 +103,28 @@ auto storedElements(const nlohmann::ordered_json& array, std::string_view expect
     return elements;
 }
 
+// Logs that element `index` of a stored member could not be read and is left out.
+void warnDroppedElement(std::string_view key, std::string_view member, std::size_t index, const StoredTypeError& error);
+
+/// Reads the elements of a stored array member with `read`, leaving out, each with a warning,
+/// those that cannot be read: one bad element does not cost the others.
+template <typename Read>
+auto storedGoodElements(std::string_view key, std::string_view member, const nlohmann::ordered_json& array,
+                        std::string_view expected, Read&& read) -> std::vector<decltype(read(array))>
+{
+    if (!array.is_array())
+        throw StoredTypeError{std::string(expected), {}};
+    std::vector<decltype(read(array))> elements;
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        try {
+            elements.push_back(read(array[i]));
+        } catch (const StoredTypeError& error) {
+            warnDroppedElement(key, member, i, error);
+        }
+    }
+    return elements;
+}
+
 // Runs `apply` on one member of a stored state. A member of the wrong type, or one holding a
 // value that could not be read (a number out of range, nesting past the limit), leaves the
 // field as it was (apply converts before it assigns) and logs a warning naming the entry, the

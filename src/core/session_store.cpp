@@ -117,8 +117,8 @@ void SessionStore::load(const Json& state)
                 m_activeSessionIndex = static_cast<int>(index);
             });
         } else if (member == "customPresets") {
-            loadField(key, member, value, [this](const Json& v) {
-                m_customPresets = storedElements(v, "an array of presets", presetFromJson);
+            loadField(key, member, value, [this, key](const Json& v) {
+                m_customPresets = storedGoodElements(key, "customPresets", v, "an array of presets", presetFromJson);
             });
         } else if (member == "preset") {
             loadField(key, member, value, [this](const Json& v) { m_preset = storedString(v); });

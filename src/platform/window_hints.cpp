@@ -35,8 +35,7 @@ void skipTaskbarAndPager(QWindow& window)
     const auto id = static_cast<xcb_window_t>(window.winId());
     if (!window.isVisible()) {
         // Read by the window manager at the map; Qt adds its own states to these.
-        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, skip.size(),
-                            skip.data());
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, skip.size(), skip.data());
     } else {
         // A mapped window belongs to the window manager, which takes requests (EWMH).
         xcb_client_message_event_t event{};

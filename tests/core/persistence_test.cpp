@@ -240,14 +240,17 @@ TEST(persistence_test, a_wrong_element_is_named_down_to_its_member)
         R"({"id":"a","duration":25,"type":"focus","status":"active"},)"
         R"({"id":"b","duration":5,"type":"break","status":"upcoming"},)"
         R"({"id":"c","duration":"25","type":"focus","status":"upcoming"}],)"
-        R"("customPresets":[{"id":"p","label":"P","description":"","sessions":[{"duration":1,"type":"focus"},{"duration":2}]}],)"
+        R"("customPresets":[{"id":"g","label":"G","description":"","sessions":[]},)"
+        R"({"id":"p","label":"P","description":"","sessions":[{"duration":1,"type":"focus"},{"duration":2}]},42,)"
+        R"({"id":"n","label":"N","description":null,"sessions":[]}],)"
         R"("preset":"deep"},"version":0})");
     f.storage.write("settings",
                     R"({"state":{"alarm":{"id":"bell","label":false,"src":"/alarms/bell.mp3"}},"version":0})");
     LogCapture log;
     Stores& s = f.open();
     EXPECT_TRUE(s.sessions.sessions()->empty());
-    EXPECT_TRUE(s.sessions.customPresets().empty());
+    ASSERT_EQ(s.sessions.customPresets().size(), 1u) << "a bad preset is left out alone";
+    EXPECT_EQ(s.sessions.customPresets()[0].id, "g");
     EXPECT_EQ(s.sessions.preset(), "deep");
     EXPECT_EQ(s.settings.alarm().id, "digital-alarm");
 
@@ -255,7 +258,9 @@ TEST(persistence_test, a_wrong_element_is_named_down_to_its_member)
         log.texts(),
         (std::vector<std::string>{
             R"(the stored "sessions" member "sessions"[2]."duration" is not a number; keeping its initial value)",
-            R"(the stored "sessions" member "customPresets"[0]."sessions"[1]."type" is not present; keeping its initial value)",
+            R"(the stored "sessions" member "customPresets"[1]."sessions"[1]."type" is not present; leaving that element out)",
+            R"(the stored "sessions" member "customPresets"[2] is not an object; leaving that element out)",
+            R"(the stored "sessions" member "customPresets"[3]."description" is not a string; leaving that element out)",
             R"(the stored "settings" member "alarm"."label" is not a string; keeping its initial value)",
         }));
 }
