@@ -58,13 +58,16 @@ const core::PlantAnimationsMap& plants()
 
 // The stores of a running classic plan, over the given storage, ticking on a fake clock.
 struct RunningPlan {
-    explicit RunningPlan(core::KeyValueStore* storage)
+    // The classic plan, or one of `length` sessions (a hand-made store may hold any number).
+    explicit RunningPlan(core::KeyValueStore* storage, std::size_t length = 0)
         : stores(core::StoreServices{storage, events, clock, ticks, alarms, plants()})
     {
         stores.sessions.updatePreset("classic");
         std::vector<core::Session> sessions;
         for (const core::SessionTemplate& entry : core::PRESET_OPTIONS[0].sessions)
             sessions.push_back(core::createSession(entry));
+        while (sessions.size() < length)
+            sessions.push_back(core::createSession(core::PRESET_OPTIONS[0].sessions[sessions.size() % 8]));
         stores.sessions.updateSessions(core::normalizeStagedSessions(sessions));
         restart();
     }
@@ -121,11 +124,12 @@ void tickInMemory(benchmark::State& state)
 }
 BENCHMARK(tickInMemory)->Unit(benchmark::kMicrosecond);
 
-// A tick (in memory) and its "timer:update", sent and applied by the mini window's listener.
+// A tick (in memory) and its "timer:update", sent and applied by the mini window's listener, with
+// plans of growing length: the tick must not grow with them.
 void tickWithSyncPublish(benchmark::State& state)
 {
     testing::MemoryKeyValueStore storage;
-    RunningPlan plan(&storage);
+    RunningPlan plan(&storage, static_cast<std::size_t>(state.range(0)));
     testing::BusCommands commands;
     commands.windows.insert("mini-timer");
     core::TimerState copy;
@@ -143,7 +147,7 @@ void tickWithSyncPublish(benchmark::State& state)
         state.SkipWithError("the mini window missed updates");
     sync::stopListening(commands, listener);
 }
-BENCHMARK(tickWithSyncPublish)->Unit(benchmark::kMicrosecond);
+BENCHMARK(tickWithSyncPublish)->Arg(8)->Arg(100'000)->ArgNames({"sessions"})->Unit(benchmark::kMicrosecond);
 
 // One emission of a store's change signal after pages were built and dropped `cycles` times:
 // the connections they leave behind must not make it slower.

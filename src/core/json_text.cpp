@@ -184,9 +184,10 @@ void appendJsonText(std::string& out, const nlohmann::ordered_json& value)
     }
 }
 
-nlohmann::ordered_json preWrittenJson(const nlohmann::ordered_json& value)
+nlohmann::ordered_json preWrittenJson(const nlohmann::ordered_json& value) { return preWrittenText(toJsonText(value)); }
+
+nlohmann::ordered_json preWrittenText(std::string_view text)
 {
-    const std::string text = toJsonText(value);
     return nlohmann::ordered_json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), PRE_WRITTEN_SUBTYPE);
 }
 

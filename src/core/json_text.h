@@ -17,6 +17,8 @@ void appendJsonText(std::string& out, const nlohmann::ordered_json& value);
 // of a message that is sent again and again unchanged (the plant's document in every timer
 // update). To everything else it is a binary value, which no document read from text holds.
 [[nodiscard]] nlohmann::ordered_json preWrittenJson(const nlohmann::ordered_json& value);
+// The same for a text already written (which must be one JSON value written as toJsonText does).
+[[nodiscard]] nlohmann::ordered_json preWrittenText(std::string_view text);
 
 [[nodiscard]] std::string formatNumber(double value);
 void appendJsonString(std::string& out, std::string_view text);

@@ -71,19 +71,38 @@ bool timerStateChanged(const TimerState& last, const TimerState& now)
 
 Json timerUpdatePayload(const TimerState& state)
 {
+    return timerUpdatePayload(state, state.sessions ? toJson(*state.sessions) : Json::array());
+}
+
+Json timerUpdatePayload(const TimerState& state, Json plan)
+{
     Json payload = Json::object();
     payload["timeLeft"] = nullptr;
     payload["type"] = nullptr;
     payload["plant"] = state.plant ? toJson(*state.plant) : Json(nullptr);
+    payload["sessions"] = std::move(plan);
     refreshTimerUpdatePayload(payload, state);
     return payload;
+}
+
+Json preWrittenPlan(const SessionList& sessions)
+{
+    std::string text = "[";
+    if (sessions) {
+        for (std::size_t i = 0; i < sessions->size(); ++i) {
+            if (i > 0)
+                text += ',';
+            appendJsonText(text, toJson((*sessions)[i]));
+        }
+    }
+    text += ']';
+    return preWrittenText(text);
 }
 
 void refreshTimerUpdatePayload(Json& payload, const TimerState& state)
 {
     payload["timeLeft"] = state.timeLeft;
     payload["type"] = state.type;
-    payload["sessions"] = state.sessions ? toJson(*state.sessions) : Json::array();
     payload["activeSessionIndex"] = state.activeSessionIndex ? Json(*state.activeSessionIndex) : Json(nullptr);
     payload["sessionLength"] = state.sessionLength;
     payload["status"] = std::string(toString(state.status));

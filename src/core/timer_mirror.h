@@ -35,12 +35,17 @@ struct TimerState {
 [[nodiscard]] bool samePlant(const std::optional<PlantAnimation>& a, const std::optional<PlantAnimation>& b);
 
 // The "timer:update" payload: {timeLeft, type, plant, sessions, activeSessionIndex,
-// sessionLength, status}.
+// sessionLength, status}; with `plan`, that value stands for the sessions (see preWrittenPlan).
 [[nodiscard]] Json timerUpdatePayload(const TimerState& state);
+[[nodiscard]] Json timerUpdatePayload(const TimerState& state, Json plan);
 
-// Rewrites every field of a payload made by timerUpdatePayload except the plant, in place. A
-// tick changes the time left; copying the plant's whole animation document for it would cost
-// more than everything else the tick does.
+// The plan as a pre-written JSON array (see preWrittenJson), written one session at a time: a
+// stored plan may hold a million sessions, far more than a document of them all should cost.
+[[nodiscard]] Json preWrittenPlan(const SessionList& sessions);
+
+// Rewrites every field of a payload made by timerUpdatePayload but the plant and the plan, in
+// place. A tick changes the time left; copying the plant's animation document or the plan for it
+// would cost more than everything else the tick does.
 void refreshTimerUpdatePayload(Json& payload, const TimerState& state);
 
 // The fields of one update that a receiver replaced in its copy.

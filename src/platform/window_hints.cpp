@@ -14,7 +14,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     free(reply);  // NOLINT(cppcoreguidelines-no-malloc): xcb's replies are malloc'd
     return value;
 }

@@ -95,27 +95,42 @@ void TimerSync::publish()
     if (m_latest && !core::timerStateChanged(*m_latest, now))
         return;
     const bool plantChanged = !m_latest || !core::samePlant(m_latest->plant, now.plant);
+    const bool planChanged = !m_latest || m_latest->sessions != now.sessions;
     m_latest = std::move(now);
-    // One payload for every window: it carries the whole plant document, copied and written
-    // out only when the plant changes.
+    // One payload for every window: the plant's document and the plan are written out only when
+    // they change.
     if (plantChanged) {
         m_message =
-            core::Json{{"target", ""}, {"event", TIMER_UPDATE}, {"payload", core::timerUpdatePayload(*m_latest)}};
+            core::Json{{"target", ""},
+                       {"event", TIMER_UPDATE},
+                       {"payload", core::timerUpdatePayload(*m_latest, core::preWrittenPlan(m_latest->sessions))}};
         core::Json& plant = m_message["payload"]["plant"];
         plant = core::preWrittenJson(plant);
-    } else
+        m_withoutPlan = core::Json{
+            {"target", ""}, {"event", TIMER_UPDATE}, {"payload", core::timerUpdatePayload(*m_latest, core::Json())}};
+        m_withoutPlan["payload"]["plant"] = plant;
+        m_withoutPlan["payload"].erase("sessions");
+    } else {
         core::refreshTimerUpdatePayload(m_message["payload"], *m_latest);
+        core::refreshTimerUpdatePayload(m_withoutPlan["payload"], *m_latest);
+        if (planChanged)
+            m_message["payload"]["sessions"] = core::preWrittenPlan(m_latest->sessions);
+    }
     for (const std::string& window : openWindows(m_commands, m_label))
-        sendTo(window);
+        send(planChanged ? m_message : m_withoutPlan, window);
 }
 
 void TimerSync::sendTo(const std::string& target)
 {
     // Requests are answered only after start(), which has published (and kept) a state.
-    if (!m_latest)
-        return;
-    m_message["target"] = target;
-    (void)m_commands.invoke(m_label, "event:emit-to", m_message);
+    if (m_latest)
+        send(m_message, target);
+}
+
+void TimerSync::send(core::Json& message, const std::string& target)
+{
+    message["target"] = target;
+    (void)m_commands.invoke(m_label, "event:emit-to", message);
 }
 
 ThemeSync::ThemeSync(style::ThemeProvider& theme, core::Commands& commands, std::string windowLabel, QObject* parent)

@@ -42,14 +42,18 @@ private:
     void schedulePublish();
     void publish();
     void sendTo(const std::string& target);
+    void send(core::Json& message, const std::string& target);
 
     core::Stores& m_stores;
     core::Commands& m_commands;
     std::string m_label;
     std::optional<core::TimerState> m_latest;
     // The "event:emit-to" arguments of the last update, kept from one send to the next so that a
-    // tick rewrites a few fields instead of copying the plant's document.
+    // tick rewrites a few fields instead of copying the plant's document or writing the plan:
+    // the whole update, and the same without the plan, which goes to the open windows while the
+    // plan stays the one they were last sent (their copies keep a plan an update leaves out).
     core::Json m_message;
+    core::Json m_withoutPlan;
     ListenerHandle m_listener;
     bool m_started = false;
     bool m_pending = false;

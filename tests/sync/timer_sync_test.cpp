@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_text.h"
+#include "core/timer_mirror.h"
 #include "style/theme.h"
 #include "support/bus_commands.h"
 #include "support/store_fixture.h"
@@ -74,6 +75,42 @@ TEST(timer_sync_test, one_update_per_completed_operation_and_an_answer_per_reque
     f.request("timer:request");
     ASSERT_EQ(f.received.size(), 3u);
     EXPECT_EQ(f.received[2], f.received[1]);
+}
+
+TEST(timer_sync_test, ticks_leave_out_the_unchanged_plan_and_the_windows_copy_still_follows)
+{
+    SyncFixture f;
+    TimerSync sync(f.stores, f.commands, "main");
+    sync.start();
+    f.stores.timer.startTimer();
+    f.settle();
+    f.store.tickAfterMs(1000);
+    f.settle();
+    (void)f.stores.timer.goToNextSession();
+    f.settle();
+    f.stores.timer.startTimer();
+    f.settle();
+    f.store.tickAfterMs(1000);
+    f.settle();
+
+    ASSERT_EQ(f.received.size(), 6u);
+    std::vector<bool> withPlan;
+    core::TimerState copy;
+    for (const core::Json& update : f.received) {
+        withPlan.push_back(update.contains("sessions"));
+        (void)core::applyTimerUpdate(copy, update);
+    }
+    EXPECT_EQ(withPlan, (std::vector<bool>{true, false, false, true, false, false}));
+    EXPECT_EQ(f.received[2]["timeLeft"], 1499);
+    const core::TimerState main = core::timerStateOf(f.stores);
+    ASSERT_TRUE(copy.sessions);
+    EXPECT_EQ(*copy.sessions, *main.sessions);
+    EXPECT_EQ(copy.activeSessionIndex, main.activeSessionIndex);
+    EXPECT_EQ(copy.timeLeft, main.timeLeft);
+    EXPECT_EQ(copy.status, main.status);
+
+    f.request("timer:request");  // a window that opens now gets the plan
+    EXPECT_TRUE(f.received.back().contains("sessions"));
 }
 
 TEST(timer_sync_test, the_theme_goes_out_at_the_start_on_every_change_and_on_request)
