@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "fetch/fetch_process.h"
 #include "updater/files.h"
 #include "updater/http_client.h"
 #include "updater/minisign.h"
@@ -35,9 +36,11 @@ void post(const QPointer<QObject>& owner, std::function<void()> action)
 }
 
 // Runs `work` on a thread of its own and hands its result to `done` on the event loop. The
-// thread goes when it ends; a program that quits first waits for it, so that nothing it uses is
-// torn down under it.
-template <typename T> void runInBackground(QObject* owner, std::function<T()> work, std::function<void(T)> done)
+// thread goes when it ends; a program that quits first gives up its requests (`cancellation`)
+// and waits for it, so that nothing it uses is torn down under it.
+template <typename T>
+void runInBackground(QObject* owner, std::function<T()> work, std::function<void(T)> done,
+                     std::shared_ptr<fetch::Cancellation> cancellation = {})
 {
     QThread* thread =
         QThread::create([owner = QPointer<QObject>(owner), work = std::move(work), done = std::move(done)]() mutable {
@@ -46,7 +49,11 @@ template <typename T> void runInBackground(QObject* owner, std::function<T()> wo
         });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread,
-                     [thread] { thread->wait(); });
+                     [thread, cancellation = std::move(cancellation)] {
+                         if (cancellation)
+                             cancellation->cancel();
+                         thread->wait();
+                     });
     thread->start();
 }
 
@@ -88,6 +95,7 @@ NetworkUpdater::NetworkUpdater(UpdaterSettings settings, UpdaterEnvironment envi
     , m_environment(std::move(environment))
     , m_process(process)
     , m_launcher(launcher)
+    , m_cancellation(std::make_shared<fetch::Cancellation>())
 {
 }
 
@@ -134,8 +142,12 @@ void NetworkUpdater::call(std::string_view operation, const Json& args, core::Co
 
 updater::HttpRequest NetworkUpdater::request(std::string url, std::string accept) const
 {
-    return {std::move(url), std::move(accept), std::string(USER_AGENT_NAME) + "/" + m_environment.version,
-            m_environment.extraCaFile, m_environment.fetchHelper};
+    return {std::move(url),
+            std::move(accept),
+            std::string(USER_AGENT_NAME) + "/" + m_environment.version,
+            m_environment.extraCaFile,
+            m_environment.fetchHelper,
+            m_cancellation.get()};
 }
 
 void NetworkUpdater::check(core::Commands::Reply reply)
@@ -184,7 +196,8 @@ void NetworkUpdater::check(core::Commands::Reply reply)
             const std::int64_t handle = m_nextHandle++;
             m_pending[handle] = Pending{**decision, nullptr};
             reply(updateRecordJson(handle, **decision));
-        });
+        },
+        m_cancellation);
 }
 
 void NetworkUpdater::download(std::int64_t handle, core::Commands::Progress progress,
@@ -227,7 +240,7 @@ void NetworkUpdater::download(std::int64_t handle, core::Commands::Progress prog
                 return verified.error();
             return std::make_shared<const std::vector<std::uint8_t>>(std::move(answer->body));
         },
-        std::move(done));
+        std::move(done), m_cancellation);
 }
 
 void NetworkUpdater::install(Bytes bytes, core::Commands::Reply reply)

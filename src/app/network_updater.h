@@ -16,6 +16,10 @@
 #include "updater/installer.h"
 #include "updater/manifest.h"
 
+namespace budtick::fetch {
+class Cancellation;
+}
+
 namespace budtick::app {
 
 // What the updater needs to know about the running copy.
@@ -81,6 +85,8 @@ private:
     InstallerLauncher& m_launcher;
     std::map<std::int64_t, Pending> m_pending;
     std::int64_t m_nextHandle = 1;
+    // Given up at quit, so that a server that keeps a request waiting cannot keep the program.
+    std::shared_ptr<fetch::Cancellation> m_cancellation;
 };
 
 // The update record as the views see it: handle, currentVersion, version, date, body, manifest.

@@ -83,12 +83,18 @@ core::Result<Pipe> makePipe()
     return pipe;
 }
 
-// The running helper: killed and reaped when the request is given up before it ended.
+}  // namespace
+
+// The running helper: killed and reaped when the request is given up before it ended. A
+// cancellation may kill it from another thread until it is reaped, never after.
 class Child {
 public:
-    explicit Child(pid_t pid)
+    Child(pid_t pid, Cancellation* cancellation)
         : m_pid(pid)
+        , m_cancellation(cancellation && cancellation->attach(pid) ? cancellation : nullptr)
     {
+        if (cancellation && !m_cancellation)
+            kill();
     }
     ~Child()
     {
@@ -107,13 +113,18 @@ public:
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (m_cancellation)
+            m_cancellation->detach();
         m_pid = -1;
         return status;
     }
 
 private:
     pid_t m_pid;
+    Cancellation* m_cancellation;
 };
+
+namespace {
 
 struct SpawnSetup {
     posix_spawn_file_actions_t actions{};
@@ -215,8 +226,40 @@ core::Result<std::filesystem::path> bundledHelper()
                        + (*candidates)[1].string() + " can be run"};
 }
 
-core::Result<long> fetch(const std::filesystem::path& helper, const Request& request, const AnswerEvents& events)
+void Cancellation::cancel()
 {
+    const std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+    if (m_pid > 0)
+        ::kill(m_pid, SIGKILL);
+}
+
+bool Cancellation::cancelled() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+bool Cancellation::attach(int pid)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_cancelled)
+        return false;
+    m_pid = pid;
+    return true;
+}
+
+void Cancellation::detach()
+{
+    const std::lock_guard lock(m_mutex);
+    m_pid = 0;
+}
+
+core::Result<long> fetch(const std::filesystem::path& helper, const Request& request, const AnswerEvents& events,
+                         Cancellation* cancellation)
+{
+    if (cancellation && cancellation->cancelled())
+        return core::Error{"the request was given up"};
     std::filesystem::path program = helper;
     if (program.empty()) {
         core::Result<std::filesystem::path> bundled = bundledHelper();
@@ -233,7 +276,7 @@ core::Result<long> fetch(const std::filesystem::path& helper, const Request& req
     const core::Result<pid_t> pid = spawn(program, requestPipe->read.get(), answerPipe->write.get());
     if (!pid)
         return pid.error();
-    Child child(*pid);
+    Child child(*pid, cancellation);
     // Only the helper holds these ends now: its end of the stream shows as ours ending.
     requestPipe->read.close();
     answerPipe->write.close();
@@ -253,13 +296,19 @@ core::Result<long> fetch(const std::filesystem::path& helper, const Request& req
             child.kill();
             const bool late = deadline && std::chrono::steady_clock::now() >= *deadline;
             child.wait();
+            if (cancellation && cancellation->cancelled())
+                return core::Error{"the request was given up"};
             if (late)
                 return core::Error{"the request helper gave no answer within the request's time limit of "
                                    + std::to_string(request.timeout.count()) + " ms"};
             return core::Error{"the request helper's answer cannot be read: " + frame.error().message};
         }
-        if (!*frame)
-            return core::Error{describeEnd(program.string(), child.wait())};
+        if (!*frame) {
+            const int end = child.wait();
+            if (cancellation && cancellation->cancelled())
+                return core::Error{"the request was given up"};
+            return core::Error{describeEnd(program.string(), end)};
+        }
         const Frame& got = **frame;
         const auto malformed = [&child](const char* what) -> core::Error {
             child.kill();

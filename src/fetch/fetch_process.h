@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string_view>
 
 #include "core/result.h"
@@ -27,11 +28,30 @@ struct AnswerEvents {
     std::function<void(std::string_view part)> part;
 };
 
+/// Lets another thread give up the fetches made with it: `cancel()` ends a running helper at
+/// once, the fetch returns an error, and later fetches with it fail before they start. For a
+/// program that quits while a server keeps a request waiting.
+class Cancellation {
+public:
+    void cancel();
+    [[nodiscard]] bool cancelled() const;
+
+private:
+    friend class Child;
+    [[nodiscard]] bool attach(int pid);  // false when already cancelled
+    void detach();
+
+    mutable std::mutex m_mutex;
+    int m_pid = 0;  // the running helper, until it is reaped
+    bool m_cancelled = false;
+};
+
 /// Runs `request` in the helper at `helper` (empty: `bundledHelper()`) and blocks until the
 /// helper has answered and ended: run it off the window's thread. The answer's status, or why
 /// none came: curl's reason as curl gave it, or what became of the helper (missing, killed,
-/// silent past the request's time limit). No helper is left running or unreaped on return.
+/// silent past the request's time limit, given up through `cancellation`). No helper is left
+/// running or unreaped on return.
 [[nodiscard]] core::Result<long> fetch(const std::filesystem::path& helper, const Request& request,
-                                       const AnswerEvents& events = {});
+                                       const AnswerEvents& events = {}, Cancellation* cancellation = nullptr);
 
 }  // namespace budtick::fetch

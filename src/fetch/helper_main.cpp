@@ -123,6 +123,10 @@ int perform(const fetch::Request& request)
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
     if (request.timeout.count() > 0)
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    // No limit for a transfer that makes progress, but a connection that sends (next to) nothing
+    // for a minute is given up: less than a byte a second over 60 seconds.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receive);

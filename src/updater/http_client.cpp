@@ -38,7 +38,7 @@ core::Result<HttpResponse> httpGet(const HttpRequest& request, const HttpBodyEve
         }
         response.body.insert(response.body.end(), part.begin(), part.end());
     };
-    const core::Result<long> status = fetch::fetch(request.helper, get, answer);
+    const core::Result<long> status = fetch::fetch(request.helper, get, answer, request.cancellation);
     if (!status)
         return status.error();
     response.status = *status;

@@ -10,16 +10,22 @@
 
 #include "core/result.h"
 
+namespace budtick::fetch {
+class Cancellation;
+}
+
 namespace budtick::updater {
 
 // One GET over https, made by the request helper (budtick-fetch). Certificates and host names are
-// always checked; redirects are followed, to https only. There is no time limit.
+// always checked; redirects are followed, to https only. There is no time limit for a transfer
+// that makes progress; a connection that sends nothing for a minute is given up.
 struct HttpRequest {
     std::string url;
     std::string accept;  // the Accept header
     std::string userAgent;
     std::string extraCaFile;  // PEM certificate authorities trusted besides the system's; empty: none
     std::filesystem::path helper;  // the budtick-fetch to run; empty: the program's own
+    fetch::Cancellation* cancellation = nullptr;  // gives the request up from another thread
 };
 
 struct HttpResponse {

@@ -120,6 +120,15 @@ class UpdateNotices(unittest.TestCase):
         budtick.find("Sound & Alarms")
         self.assertFalse(self.showing(budtick, "A new update is available"))
 
+    def test_a_server_that_never_answers_does_not_keep_the_program_from_ending(self):
+        self.serve({MANIFEST_PATH: {"hang": True}})
+        budtick = self.start()
+        self.assertTrue(wait_for(lambda: len(self.checks()) == 1, 20), "the program asked the server")
+        closed = time.monotonic()
+        self.session.request_close(self.session.window("Budtick"))
+        self.assertEqual(budtick.process.wait(20), 0)
+        print("ended %.2f s after the close request" % (time.monotonic() - closed), file=sys.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

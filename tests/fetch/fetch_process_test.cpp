@@ -70,6 +70,24 @@ TEST(fetch_process_test, a_helper_that_fails_is_a_clear_error_and_leaves_no_chil
     }
 }
 
+TEST(fetch_process_test, a_cancelled_fetch_ends_its_helper_at_once_and_later_ones_do_not_start)
+{
+    Cancellation cancellation;
+    std::optional<core::Result<long>> answer;
+    std::thread waiting(
+        [&] { answer = fetch(BUDTICK_FAKE_FETCH_HELPER, fakeRequest("fake:silent"), {}, &cancellation); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the helper is running, silent
+    cancellation.cancel();
+    waiting.join();
+    ASSERT_TRUE(answer && !*answer);
+    EXPECT_EQ(answer->error().message, "the request was given up");
+    EXPECT_TRUE(noChildLeft());
+
+    const core::Result<long> later = fetch(BUDTICK_FAKE_FETCH_HELPER, fakeRequest("fake:exit/0"), {}, &cancellation);
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().message, "the request was given up");
+}
+
 TEST(fetch_process_test, the_program_is_not_stopped_by_a_helper_that_ends_before_reading)
 {
     // A request larger than a pipe holds, to a helper that exits without reading it: the write

@@ -2,7 +2,8 @@
 
 Usage: release_server.py CERT KEY ROUTES LOG [PORT]
   ROUTES  a JSON file {"/path": {"status": 200, "body": "<file>" or null, "chunked": false}},
-          read on every request so a test can change it between calls
+          read on every request so a test can change it between calls; {"hang": true} takes the
+          request and never answers
   LOG     each request is appended as a JSON line {"path", "accept", "userAgent"}
 Prints the port (PORT, or one the system picks), then serves until killed.
 """
@@ -10,6 +11,7 @@ import http.server
 import json
 import ssl
 import sys
+import threading
 
 cert, key, routes_path, log_path = sys.argv[1:5]
 port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
@@ -24,6 +26,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                   "userAgent": self.headers.get("User-Agent")}) + "\n")
         with open(routes_path) as f:
             route = json.load(f).get(self.path, {"status": 404})
+        if route.get("hang"):
+            threading.Event().wait()
         body = b""
         if route.get("body"):
             with open(route["body"], "rb") as f:
