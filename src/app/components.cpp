@@ -11,8 +11,8 @@ void QtProcessControl::restart()
 {
     // Run from an AppImage, the program's own file lives in the image's mount, which goes with
     // the process; the image itself (perhaps just updated) is what starts again.
-    const QString appImage = qEnvironmentVariable("APPIMAGE");
-    QProcess::startDetached(appImage.isEmpty() ? QCoreApplication::applicationFilePath() : appImage,
+    QProcess::startDetached(m_appImage.empty() ? QCoreApplication::applicationFilePath()
+                                               : QString::fromStdString(m_appImage),
                             QCoreApplication::arguments().mid(1));
     QCoreApplication::exit(0);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/commands.h"
 
@@ -33,8 +34,17 @@ public:
 
 class QtProcessControl final : public ProcessControl {
 public:
+    // `appImage`: the AppImage this program runs from, checked (updater::runningAppImage); empty
+    // for any other copy.
+    explicit QtProcessControl(std::string appImage = {})
+        : m_appImage(std::move(appImage))
+    {
+    }
     void restart() override;
     void exit(int code) override;
+
+private:
+    std::string m_appImage;
 };
 
 class DesktopUrlOpener final : public UrlOpener {

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "platform/logging.h"
 #include "shell.h"
 #include "style/typography.h"
+#include "updater/installer.h"
 
 namespace {
 
@@ -115,7 +117,13 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QString::fromUtf8(app::DESKTOP_ENTRY.data(), app::DESKTOP_ENTRY.size()));
     style::registerFonts();
 
-    app::QtProcessControl process;
+    // Replaced and started again by an update only when this program really runs from it.
+    const std::string appImageVariable = qEnvironmentVariable("APPIMAGE").toStdString();
+    const core::Result<std::filesystem::path> appImage =
+        updater::runningAppImage(appImageVariable, qEnvironmentVariable("APPDIR").toStdString(), "/proc/self/exe");
+    if (!appImage && !appImageVariable.empty())
+        core::log::warning(app::LOG, "this copy cannot update itself: " + appImage.error().message);
+    app::QtProcessControl process(appImage ? appImage->string() : std::string());
     app::DesktopUrlOpener opener;
     app::UpdaterEnvironment updaterEnvironment;
     updaterEnvironment.version = config.version;
@@ -123,7 +131,7 @@ int main(int argc, char* argv[])
     updaterEnvironment.arch = std::string(app::ARCHITECTURE);
     for (const QString& argument : QCoreApplication::arguments().mid(1))
         updaterEnvironment.programArguments.push_back(argument.toStdString());
-    updaterEnvironment.appImage = qEnvironmentVariable("APPIMAGE").toStdString();
+    updaterEnvironment.appImage = appImage ? appImage->string() : std::string();
     updaterEnvironment.temporaryFolder = QDir::tempPath().toStdString();
     updaterEnvironment.extraCaFile = config.updater.caFile;
     app::DetachedLauncher launcher;

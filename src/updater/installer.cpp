@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <memory>
 
 #include <zip.h>
@@ -101,6 +102,33 @@ InstallerKind detectInstaller(std::span<const std::uint8_t> bytes)
     if (startsWith(bytes, {0x7F, 'E', 'L', 'F'}) && startsWith(bytes, {'A', 'I', 0x02}, 8))
         return InstallerKind::AppImage;
     return InstallerKind::Unknown;
+}
+
+core::Result<std::filesystem::path> runningAppImage(std::string_view appImage, std::string_view appDir,
+                                                    const std::filesystem::path& runningExecutable)
+{
+    namespace fs = std::filesystem;
+    if (appImage.empty())
+        return core::Error{"it was not started from an AppImage"};
+    const std::string named(appImage);
+    if (appDir.empty())
+        return core::Error{"APPIMAGE names " + named + " but APPDIR is not set"};
+    std::error_code error;
+    const fs::path mount = fs::canonical(fs::path(appDir), error);
+    const fs::path self = error ? fs::path() : fs::canonical(runningExecutable, error);
+    const auto [end, inside] = std::mismatch(mount.begin(), mount.end(), self.begin(), self.end());
+    if (error || mount.empty() || end != mount.end() || inside == self.end())
+        return core::Error{"APPIMAGE names " + named + ", but this program does not run from that image's mount"};
+    std::array<char, 16> head{};
+    std::ifstream file(named, std::ios::binary);
+    file.read(head.data(), head.size());
+    const fs::path image = fs::canonical(fs::path(named), error);
+    if (error || !fs::is_regular_file(image)
+        || detectInstaller(
+               {reinterpret_cast<const std::uint8_t*>(head.data()), static_cast<std::size_t>(file.gcount())})
+            != InstallerKind::AppImage)
+        return core::Error{"APPIMAGE names " + named + ", which is not an AppImage"};
+    return image;
 }
 
 core::Result<ExtractedInstaller> firstInstallerInZip(std::span<const std::uint8_t> zip, std::uint64_t maxBytes)

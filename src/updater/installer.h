@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,14 @@ enum class InstallerKind { Zip, Exe, Msi, AppImage, Unknown };
 /// compound-file signature D0 CF 11 E0 A1 B1 1A E1: Msi; an ELF file with the AppImage type-2
 /// magic ('A' 'I' 0x02 at offset 8): AppImage; anything else: Unknown.
 [[nodiscard]] InstallerKind detectInstaller(std::span<const std::uint8_t> bytes);
+
+/// The AppImage file this process runs from, when it really does: `appImage` ($APPIMAGE) names
+/// an ELF file with the AppImage type-2 mark, and `runningExecutable` (/proc/self/exe) lies inside
+/// the image's mount `appDir` ($APPDIR). A program started from inside another AppImage inherits
+/// both variables but runs from elsewhere, and must not replace or start that other file;
+/// otherwise the reason why this copy does not run from an AppImage.
+[[nodiscard]] core::Result<std::filesystem::path> runningAppImage(std::string_view appImage, std::string_view appDir,
+                                                                  const std::filesystem::path& runningExecutable);
 
 /// The installer taken out of a ZIP download.
 struct ExtractedInstaller {

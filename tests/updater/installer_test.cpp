@@ -5,6 +5,9 @@
 
 #include <zip.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 namespace budtick::updater {
@@ -84,6 +87,62 @@ TEST(installer_test, detects_the_kind_by_the_first_bytes)
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(detectInstaller(cases[i].bytes), cases[i].kind) << "case " << i;
+}
+
+TEST(installer_test, an_appimage_is_ours_only_when_this_program_runs_from_its_mount)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(::testing::TempDir()) / "budtick-appimage";
+    fs::remove_all(root);
+    fs::create_directories(root / "mount" / "usr" / "bin");
+    fs::create_directories(root / "elsewhere");
+    const fs::path image = root / "Budtick.AppImage";
+    const fs::path other = root / "Other.AppImage";
+    const fs::path plainElf = root / "plain";
+    const auto write = [](const fs::path& file, std::string bytes) { std::ofstream(file, std::ios::binary) << bytes; };
+    const std::string appImageHead("\x7F"
+                                   "ELF\x02\x01\x01\x00"
+                                   "AI\x02",
+                                   11);
+    write(image, appImageHead + "rest");
+    write(other, appImageHead + "another program");
+    write(plainElf,
+          std::string("\x7F"
+                      "ELF\x02\x01\x01\x00\x00\x00\x00",
+                      11));
+    write(root / "mount" / "usr" / "bin" / "budtick", "");
+    write(root / "elsewhere" / "budtick", "");
+    const fs::path mountedSelf = root / "mount" / "usr" / "bin" / "budtick";
+
+    const core::Result<fs::path> ours = runningAppImage(image.string(), (root / "mount").string(), mountedSelf);
+    ASSERT_TRUE(ours) << ours.error().message;
+    EXPECT_EQ(*ours, fs::canonical(image));
+
+    struct Case {
+        std::string appImage;
+        std::string appDir;
+        fs::path self;
+        std::string error;
+    };
+    const Case refused[] = {
+        {"", "", mountedSelf, "it was not started from an AppImage"},
+        {other.string(), "", mountedSelf, "APPIMAGE names " + other.string() + " but APPDIR is not set"},
+        // Started from inside another image: both variables are that image's.
+        {other.string(), (root / "mount").string(), root / "elsewhere" / "budtick",
+         "APPIMAGE names " + other.string() + ", but this program does not run from that image's mount"},
+        {other.string(), (root / "mount-gone").string(), mountedSelf,
+         "APPIMAGE names " + other.string() + ", but this program does not run from that image's mount"},
+        {plainElf.string(), (root / "mount").string(), mountedSelf,
+         "APPIMAGE names " + plainElf.string() + ", which is not an AppImage"},
+        {(root / "missing").string(), (root / "mount").string(), mountedSelf,
+         "APPIMAGE names " + (root / "missing").string() + ", which is not an AppImage"},
+    };
+    for (const Case& c : refused) {
+        const core::Result<fs::path> found = runningAppImage(c.appImage, c.appDir, c.self);
+        ASSERT_FALSE(found) << c.appImage;
+        EXPECT_EQ(found.error().message, c.error);
+    }
+    fs::remove_all(root);
 }
 
 TEST(installer_test, takes_the_first_exe_or_msi_in_directory_order)
