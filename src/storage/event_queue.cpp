@@ -4,13 +4,42 @@
 #include <functional>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "core/json_reader.h"
+#include "core/log.h"
 #include "core/uuid.h"
 #include "database.h"
+#include "log_category.h"
 
 namespace budtick::storage {
 namespace {
 
 constexpr const char* ID_KEY = "distinct_id";
+
+// What a queued row must be to go out: a uuid to delete it by, and a body that is a JSON object
+// (valid UTF-8 included). Anything else would spoil the batch it went out in.
+bool sendable(const std::string& uuid, const std::string& body)
+{
+    if (uuid.empty())
+        return false;
+    const core::Result<nlohmann::ordered_json> record = core::readJsonText(body);
+    return record && record->is_object();
+}
+
+// The identifier as this program makes it: a UUID in lower-case hex.
+bool wellFormedId(const std::string& id)
+{
+    if (id.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = id[i];
+        if (dash != (c == '-') || (!dash && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))))
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -41,12 +70,32 @@ core::Result<std::unique_ptr<EventQueue>> EventQueue::open(const std::filesystem
         return core::Error{file.string() + " belongs to a newer version of the program"};
     std::unique_ptr<EventQueue> queue(
         new EventQueue(std::make_unique<Connection>(Connection{std::move(*db)}), capacity));
-    core::Result<void> loaded =
-        queue->m_connection->run("SELECT uuid, body FROM usage_events ORDER BY seq;", {}, [&](const Statement& row) {
-            queue->m_events.push_back({row.text(0), row.text(1)});
-        });
+    std::vector<std::string> unreadable;  // by seq
+    core::Result<void> loaded = queue->m_connection->run("SELECT seq, uuid, body FROM usage_events ORDER BY seq;", {},
+                                                         [&](const Statement& row) {
+                                                             QueuedEvent event{row.text(1), row.text(2)};
+                                                             if (sendable(event.uuid, event.body))
+                                                                 queue->m_events.push_back(std::move(event));
+                                                             else
+                                                                 unreadable.push_back(row.text(0));
+                                                         });
     if (!loaded)
         return loaded.error();
+    if (!unreadable.empty()) {
+        core::log::warning(LOG,
+                           std::to_string(unreadable.size())
+                               + " queued usage events are damaged (no uuid, or a body that is not a JSON object) and "
+                                 "are dropped");
+        (void)queue->m_connection->db.transaction([&]() -> core::Result<void> {
+            for (const std::string& seq : unreadable) {
+                if (core::Result<void> done =
+                        queue->m_connection->run("DELETE FROM usage_events WHERE seq = ?1;", {seq});
+                    !done)
+                    return done;
+            }
+            return {};
+        });
+    }
     // A smaller bound than an earlier run's: the oldest go now.
     std::vector<std::string> excess;
     while (queue->m_events.size() > capacity) {
@@ -137,6 +186,10 @@ std::string EventQueue::anonymousId()
     if (m_connection) {
         (void)m_connection->run("SELECT value FROM usage_identity WHERE key = ?1;", {ID_KEY},
                                 [this](const Statement& row) { m_anonymousId = row.text(0); });
+        if (!m_anonymousId.empty() && !wellFormedId(m_anonymousId)) {
+            core::log::warning(LOG, "the stored anonymous identifier is damaged; a new one replaces it");
+            m_anonymousId.clear();
+        }
     }
     if (m_anonymousId.empty()) {
         m_anonymousId = core::randomUuid();

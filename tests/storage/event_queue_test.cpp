@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/raw_file.h"
+#include "support/fakes.h"
 #include "support/state_folder_test.h"
 
 namespace budtick::storage {
@@ -64,6 +66,32 @@ TEST_F(event_queue_test, anonymous_id_is_made_once_per_installation)
     EXPECT_EQ(first[14], '4');
     EXPECT_EQ(openQueue(database(), 10)->anonymousId(), first);
     EXPECT_NE(EventQueue::inMemory()->anonymousId(), first);
+}
+
+TEST_F(event_queue_test, damaged_rows_and_a_damaged_identity_are_dropped_and_replaced_not_sent)
+{
+    {
+        auto queue = openQueue(database(), 10);  // makes the tables
+        ASSERT_TRUE(queue->push({"good", R"({"event":"timer-started"})"}));
+    }
+    {
+        const RawFile file(database());
+        file.exec("INSERT INTO usage_events(uuid, body) VALUES ('text', 'not json'),"
+                  " ('utf8', CAST(X'7B2265223A22FF227D' AS TEXT)), (NULL, '{\"event\":\"x\"}'),"
+                  " ('array', '[1]'), ('late', '{\"event\":\"timer-paused\"}');");
+        file.exec("INSERT OR REPLACE INTO usage_identity(key, value) VALUES ('distinct_id', CAST(X'FFFE' AS TEXT));");
+    }
+    testing::LogCapture log;
+    auto queue = openQueue(database(), 10);
+    EXPECT_EQ(uuidsOf(queue->peek(10)), (std::vector<std::string>{"good", "late"}));
+    const std::string id = queue->anonymousId();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(log.lines.size(), 2u) << "one line for the rows, one for the identity";
+
+    const RawFile file(database());
+    EXPECT_EQ(file.rows("SELECT uuid FROM usage_events ORDER BY seq;"),
+              (std::vector<std::vector<std::string>>{{"good"}, {"late"}}));
+    EXPECT_EQ(file.rows("SELECT value FROM usage_identity;"), (std::vector<std::vector<std::string>>{{id}}));
 }
 
 }  // namespace
