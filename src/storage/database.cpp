@@ -24,6 +24,9 @@ constexpr std::array<const char*, SCHEMA_VERSION> kMigrations = {
     // 1 → 2: the usage-event queue and the anonymous identity
     "CREATE TABLE IF NOT EXISTS usage_events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT UNIQUE, body TEXT);"
     "CREATE TABLE IF NOT EXISTS usage_identity(key TEXT PRIMARY KEY, value TEXT);",
+    // 2 → 3: queued events claimed by the copy that sends them (NULL: free), and since when
+    "ALTER TABLE usage_events ADD COLUMN claim TEXT;"
+    "ALTER TABLE usage_events ADD COLUMN claimed_at INTEGER;",
 };
 
 // A newer file is reported once per process, however many connections open it.

@@ -21,7 +21,7 @@ inline constexpr std::string_view STATE_DATABASE_FILE = "state.sqlite3";
 /// knows. Version 0 is a file from before the number was kept.
 ///   1  entries(key, value): the stores' entries, text stored byte for byte
 ///   2  usage_events(seq, uuid, body), usage_identity(key, value): the usage-event queue
-inline constexpr int SCHEMA_VERSION = 2;
+inline constexpr int SCHEMA_VERSION = 3;
 
 /// One prepared statement, finalised with its owner. Texts are bound as texts (an empty text
 /// stays an empty text, never NULL) and read back byte for byte.

@@ -1,10 +1,14 @@
 #include "event_queue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+#include <signal.h>
+#include <unistd.h>
 
 #include "core/json_reader.h"
 #include "core/log.h"
@@ -25,6 +29,23 @@ bool sendable(const std::string& uuid, const std::string& body)
         return false;
     const core::Result<nlohmann::ordered_json> record = core::readJsonText(body);
     return record && record->is_object();
+}
+
+// A claim is "<pid>:<random>": the copy that made it, and which of its queues.
+std::string newClaimToken() { return std::to_string(::getpid()) + ":" + core::randomUuid(); }
+
+// False once the process that made `claim` has ended: a copy that was closed or killed while it
+// sent gives its claims up with it.
+bool claimantRuns(const std::string& claim)
+{
+    const std::size_t colon = claim.find(':');
+    long pid = 0;
+    try {
+        pid = std::stol(claim.substr(0, colon));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
 // The identifier as this program makes it: a UUID in lower-case hex.
@@ -116,6 +137,7 @@ std::unique_ptr<EventQueue> EventQueue::inMemory(std::size_t capacity)
 EventQueue::EventQueue(std::unique_ptr<Connection> connection, std::size_t capacity)
     : m_connection(std::move(connection))
     , m_capacity(capacity > 0 ? capacity : 1)
+    , m_claimToken(newClaimToken())
 {
 }
 
@@ -145,6 +167,64 @@ std::vector<QueuedEvent> EventQueue::peek(std::size_t count) const
 {
     const auto end = m_events.begin() + static_cast<std::ptrdiff_t>(std::min(count, m_events.size()));
     return {m_events.begin(), end};
+}
+
+core::Result<std::vector<QueuedEvent>> EventQueue::claim(std::size_t count, std::int64_t nowMs)
+{
+    if (!m_connection)
+        return peek(count);
+    std::vector<QueuedEvent> claimed;
+    std::vector<std::string> gone;
+    const std::string now = std::to_string(nowMs);
+    const std::string staleBefore = std::to_string(nowMs - CLAIM_TIMEOUT_MS);
+    core::Result<void> done = m_connection->db.transaction([&]() -> core::Result<void> {
+        claimed.clear();
+        gone.clear();
+        for (const QueuedEvent& event : m_events) {
+            if (claimed.size() >= count)
+                break;
+            std::optional<std::string> holder;  // the row's claim; nothing: the row is gone
+            bool found = false;
+            bool stale = false;
+            if (core::Result<void> read = m_connection->run(
+                    "SELECT ifnull(claim, ''), ifnull(claimed_at < CAST(?2 AS INTEGER), 1) FROM usage_events WHERE uuid = ?1;",
+                    {event.uuid, staleBefore},
+                    [&](const Statement& row) {
+                        found = true;
+                        holder = row.text(0);
+                        stale = row.text(1) == "1";
+                    });
+                !read)
+                return read;
+            if (!found) {
+                gone.push_back(event.uuid);
+                continue;
+            }
+            if (!holder->empty() && *holder != m_claimToken && !stale && claimantRuns(*holder))
+                continue;
+            if (core::Result<void> marked =
+                    m_connection->run("UPDATE usage_events SET claim = ?2, claimed_at = ?3 WHERE uuid = ?1;",
+                                      {event.uuid, m_claimToken, now});
+                !marked)
+                return marked;
+            claimed.push_back(event);
+        }
+        return {};
+    });
+    if (!done)
+        return core::Error{"cannot claim queued usage events: " + done.error().message};
+    std::erase_if(m_events, [&gone](const QueuedEvent& event) {
+        return std::find(gone.begin(), gone.end(), event.uuid) != gone.end();
+    });
+    return claimed;
+}
+
+core::Result<void> EventQueue::release()
+{
+    if (!m_connection)
+        return {};
+    return m_connection->run("UPDATE usage_events SET claim = NULL, claimed_at = NULL WHERE claim = ?1;",
+                             {m_claimToken});
 }
 
 core::Result<void> EventQueue::remove(const std::vector<std::string>& uuids)

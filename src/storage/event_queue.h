@@ -28,11 +28,17 @@ struct QueuedEvent {
 /// for a log line. An event leaves by `remove`, after a server acknowledged it, or by `clear`,
 /// when the user stops sending.
 ///
+/// Two copies of the program on one data folder load the same rows; each sends only the rows it
+/// `claim`s, in one transaction, so no event goes out twice. A claim is given back by `release`
+/// after a failed send; one left by a copy that has ended is free at once, and any claim counts
+/// as free after `CLAIM_TIMEOUT_MS`.
+///
 /// Not thread-safe: the client's sending thread is its only user.
 class EventQueue {
 public:
     static constexpr std::size_t DEFAULT_CAPACITY = 10'000;
     static constexpr int BUSY_TIMEOUT_MS = 1000;  // off the window's thread, waiting is fine
+    static constexpr std::int64_t CLAIM_TIMEOUT_MS = 10 * 60 * 1000;
 
     /// Opens the database in `file` and loads what an earlier run left.
     [[nodiscard]] static core::Result<std::unique_ptr<EventQueue>> open(const std::filesystem::path& file,
@@ -47,6 +53,12 @@ public:
     core::Result<void> push(QueuedEvent event);
     /// Up to `count` events, oldest first.
     [[nodiscard]] std::vector<QueuedEvent> peek(std::size_t count) const;
+    /// Up to `count` of the oldest events, each claimed for this queue in the database (at
+    /// `nowMs`): events another copy claims are passed over, and those another copy has sent
+    /// (their rows are gone) are forgotten.
+    [[nodiscard]] core::Result<std::vector<QueuedEvent>> claim(std::size_t count, std::int64_t nowMs);
+    /// Gives back every claim this queue holds.
+    core::Result<void> release();
     /// Forgets the events with these uuids, in memory and on disk.
     core::Result<void> remove(const std::vector<std::string>& uuids);
     /// Forgets every event, in memory and on disk.
@@ -69,6 +81,7 @@ private:
     std::deque<QueuedEvent> m_events;  // the table's rows in `seq` order
     std::uint64_t m_dropped = 0;
     std::string m_anonymousId;  // empty until first asked for
+    std::string m_claimToken;  // this queue's mark on the rows it claims
 };
 
 }  // namespace budtick::storage

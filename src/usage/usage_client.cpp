@@ -142,9 +142,18 @@ void UsageClient::Shared::keep(EventQueue& queue, std::vector<Captured> incoming
 
 Outcome UsageClient::Shared::sendBatch(EventQueue& queue)
 {
+    // Only the rows this copy claims go out: another copy on the same data folder may hold the
+    // same queue.
+    core::Result<std::vector<QueuedEvent>> batch = queue.claim(options.batchSize, clock->nowMs());
+    if (!batch) {
+        core::log::info(LOG, "usage events not sent (" + batch.error().message + "); they wait for a later try");
+        return Outcome::Retry;
+    }
+    if (batch->empty())
+        return Outcome::Retry;  // another copy is sending them; what it sends is gone at the next try
     std::vector<std::string> bodies;
     std::vector<std::string> uuids;
-    for (QueuedEvent& event : queue.peek(options.batchSize)) {
+    for (QueuedEvent& event : *batch) {
         bodies.push_back(std::move(event.body));
         uuids.push_back(std::move(event.uuid));
     }
@@ -162,6 +171,8 @@ Outcome UsageClient::Shared::sendBatch(EventQueue& queue)
     if (outcome != Outcome::Retry) {
         if (const core::Result<void> removed = queue.remove(uuids); !removed)
             core::log::warning(LOG, "sent usage events stay in the database: " + removed.error().message);
+    } else {
+        (void)queue.release();
     }
     return outcome;
 }

@@ -94,5 +94,36 @@ TEST_F(event_queue_test, damaged_rows_and_a_damaged_identity_are_dropped_and_rep
     EXPECT_EQ(file.rows("SELECT value FROM usage_identity;"), (std::vector<std::vector<std::string>>{{id}}));
 }
 
+TEST_F(event_queue_test, two_copies_on_one_file_send_each_event_once)
+{
+    {
+        auto first = openQueue(database(), 10);
+        for (const char* uuid : {"a", "b", "c"})
+            ASSERT_TRUE(first->push({uuid, "{}"}));
+    }
+    auto one = openQueue(database(), 10);
+    auto two = openQueue(database(), 10);
+    const auto claim = [](EventQueue& queue, std::int64_t nowMs) {
+        core::Result<std::vector<QueuedEvent>> claimed = queue.claim(10, nowMs);
+        EXPECT_TRUE(claimed) << claimed.error().message;
+        return claimed ? uuidsOf(*claimed) : std::vector<std::string>{};
+    };
+    EXPECT_EQ(claim(*one, 1000), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(claim(*two, 1001).empty()) << "claimed by the other copy";
+
+    ASSERT_TRUE(one->release());  // its send failed
+    EXPECT_EQ(claim(*two, 1002), (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_TRUE(two->remove({"a", "b"}));  // sent
+    ASSERT_TRUE(two->release());
+    EXPECT_EQ(claim(*one, 1003), std::vector<std::string>{"c"});
+    EXPECT_EQ(one->size(), 1u) << "what the other copy sent is forgotten";
+
+    // A claim is free again after a while, and at once when the copy that made it has ended.
+    EXPECT_TRUE(claim(*two, 1004).empty());
+    EXPECT_EQ(claim(*two, 1003 + EventQueue::CLAIM_TIMEOUT_MS + 1), std::vector<std::string>{"c"});
+    RawFile(database()).exec("UPDATE usage_events SET claim = '2147483646:ended', claimed_at = 5000;");
+    EXPECT_EQ(claim(*one, 5001), std::vector<std::string>{"c"});
+}
+
 }  // namespace
 }  // namespace budtick::storage
