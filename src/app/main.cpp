@@ -25,6 +25,7 @@
 #include "mini_timer/mini_timer_window.h"
 #include "platform/allocator.h"
 #include "platform/first_frame.h"
+#include "platform/lazy_alarm_output.h"
 #include "platform/logging.h"
 #include "shell.h"
 #include "style/typography.h"
@@ -176,5 +177,12 @@ int main(int argc, char* argv[])
     const int code = QApplication::exec();
     mainWindow.reset();
     services.reset();
+    if (platform::audioThreadLeftRunning()) {
+        // Everything of ours is saved by now. Qt Multimedia's clean-up at exit would wait for the
+        // sound server that holds an audio thread, up to half a minute after the window went.
+        core::log::info(app::LOG, "ending without the audio clean-up: the sound server is not answering");
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

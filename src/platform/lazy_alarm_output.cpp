@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -37,6 +38,11 @@ void logFromModule(int level, const char* category, std::size_t categorySize, co
     }
     core::log::error(from, line);
 }
+
+std::atomic<bool> g_threadLeft{false};
+
+// From the module's players, on the window's thread.
+void noteThreadLeft() { g_threadLeft = true; }
 
 std::string dlError()
 {
@@ -83,7 +89,7 @@ private:
         if (!module)
             return core::Error{"cannot load the audio module: " + dlError()};
         const auto factory = reinterpret_cast<AlarmModuleFactory>(::dlsym(module, ALARM_MODULE_FACTORY));
-        core::AlarmOutput* output = factory ? factory(ALARM_MODULE_VERSION, logFromModule) : nullptr;
+        core::AlarmOutput* output = factory ? factory(ALARM_MODULE_VERSION, logFromModule, noteThreadLeft) : nullptr;
         if (!output) {
             ::dlclose(module);
             return core::Error{"the audio module " + path + " does not belong to this build of the program"};
@@ -174,5 +180,7 @@ std::vector<fs::path> alarmModuleCandidates()
         core::bundledFileCandidates(BUDTICK_AUDIO_MODULE_FILE, BUDTICK_AUDIO_MODULE_INSTALL_DIR);
     return candidates ? std::move(*candidates) : std::vector<fs::path>{};
 }
+
+bool audioThreadLeftRunning() { return g_threadLeft; }
 
 }  // namespace budtick::platform

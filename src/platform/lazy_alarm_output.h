@@ -37,6 +37,10 @@ private:
     std::shared_ptr<Loader> m_loader;  // never null; shared with the players
 };
 
+// True once a player of the module went while the sound server held its thread: the program
+// should then end at once after saving, since the clean-up at exit would wait for that server.
+[[nodiscard]] bool audioThreadLeftRunning();
+
 // Where the module may be, in order: beside the running program (the build tree), then in the
 // library folder of the installed layout (<program's folder>/../lib/budtick). Found from the
 // program's own path alone, never from the environment. Empty when that path cannot be read.

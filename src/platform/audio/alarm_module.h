@@ -13,7 +13,7 @@
 namespace budtick::platform {
 
 // Raised whenever what crosses changes shape: core::AlarmOutput, core::AlarmPlayer, core::Result.
-inline constexpr int ALARM_MODULE_VERSION = 2;
+inline constexpr int ALARM_MODULE_VERSION = 3;
 
 // The module's one exported symbol, a budtick::platform::AlarmModuleFactory.
 inline constexpr const char* ALARM_MODULE_FACTORY = "budtick_create_alarm_output";
@@ -23,8 +23,12 @@ inline constexpr const char* ALARM_MODULE_FACTORY = "budtick_create_alarm_output
 using AlarmModuleLog = void (*)(int level, const char* category, std::size_t categorySize, const char* text,
                                 std::size_t size);
 
+// Called when a player went while the sound server still held its thread, which is left running:
+// the program then ends without the clean-up at exit that would wait for it.
+using AlarmModuleThreadLeft = void (*)();
+
 // The module's output, owned by the caller; null when the module was built for another
 // ALARM_MODULE_VERSION or the output could not be made.
-using AlarmModuleFactory = core::AlarmOutput* (*)(int version, AlarmModuleLog log);
+using AlarmModuleFactory = core::AlarmOutput* (*)(int version, AlarmModuleLog log, AlarmModuleThreadLeft threadLeft);
 
 }  // namespace budtick::platform

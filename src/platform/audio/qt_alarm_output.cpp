@@ -21,7 +21,7 @@ Q_LOGGING_CATEGORY(lcAudio, "budtick.platform.audio")
 
 // How long a player waits for its thread to finish when it goes; a thread still held up by the
 // sound server is left to end by itself.
-constexpr unsigned long ShutdownWaitMs = 2'000;
+constexpr unsigned long ShutdownWaitMs = 1'000;
 
 void logFailure(const std::string& why) { core::log::error(AUDIO_LOG, "Couldn't play audio: " + why); }
 
@@ -29,9 +29,10 @@ void logFailure(const std::string& why) { core::log::error(AUDIO_LOG, "Couldn't 
 // posts requests to its AudioWorker, and watches that each play gets going in time.
 class QtAlarmPlayer final : public core::AlarmPlayer {
 public:
-    QtAlarmPlayer(std::shared_ptr<AlarmSoundCache> cache, std::string src)
+    QtAlarmPlayer(std::shared_ptr<AlarmSoundCache> cache, std::string src, std::function<void()> threadLeft)
         : m_cache(std::move(cache))
         , m_source(std::move(src))
+        , m_threadLeft(std::move(threadLeft))
     {
     }
 
@@ -47,6 +48,8 @@ public:
             return;
         }
         qCWarning(lcAudio) << "leaving the audio thread to finish by itself: the audio output is not answering";
+        if (m_threadLeft)
+            m_threadLeft();
         QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
         // It may have ended before that connection existed.
         if (m_thread->wait(0))
@@ -142,6 +145,7 @@ private:
 
     std::shared_ptr<AlarmSoundCache> m_cache;  // never null
     std::string m_source;
+    std::function<void()> m_threadLeft;
     double m_volume = 1.0;
     QThread* m_thread = nullptr;  // started on the first play; see the destructor for its end
     AudioWorker* m_worker = nullptr;  // lives on m_thread
@@ -185,14 +189,15 @@ core::Result<std::shared_ptr<const PcmSound>> AlarmSoundCache::load(const std::s
     return sound;
 }
 
-QtAlarmOutput::QtAlarmOutput()
+QtAlarmOutput::QtAlarmOutput(std::function<void()> threadLeft)
     : m_cache(std::make_shared<AlarmSoundCache>())
+    , m_threadLeft(std::move(threadLeft))
 {
 }
 
 std::unique_ptr<core::AlarmPlayer> QtAlarmOutput::createPlayer(const std::string& src)
 {
-    return std::make_unique<QtAlarmPlayer>(m_cache, src);
+    return std::make_unique<QtAlarmPlayer>(m_cache, src, m_threadLeft);
 }
 
 }  // namespace budtick::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,11 +41,14 @@ inline constexpr int PLAY_START_TIMEOUT_MS = 5'000;
 
 class QtAlarmOutput final : public core::AlarmOutput {
 public:
-    QtAlarmOutput();
+    // `threadLeft` runs whenever a player goes while the sound server still holds its thread,
+    // which is then left to end by itself.
+    explicit QtAlarmOutput(std::function<void()> threadLeft = {});
     [[nodiscard]] std::unique_ptr<core::AlarmPlayer> createPlayer(const std::string& src) override;
 
 private:
     std::shared_ptr<AlarmSoundCache> m_cache;  // never null
+    std::function<void()> m_threadLeft;
 };
 
 }  // namespace budtick::platform

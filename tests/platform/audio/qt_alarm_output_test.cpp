@@ -190,7 +190,8 @@ TEST(qt_alarm_output_test, without_a_sound_server_the_failure_is_logged_soon_aft
     useSoundServer(folder, "unix:" + socketPath);
 
     LoggedLines log;
-    QtAlarmOutput output;
+    int threadsLeft = 0;
+    QtAlarmOutput output([&threadsLeft] { ++threadsLeft; });
     auto player = output.createPlayer("/alarms/bell.mp3");
     player->setVolume(0.5);
     player->rewind();
@@ -211,8 +212,11 @@ TEST(qt_alarm_output_test, without_a_sound_server_the_failure_is_logged_soon_aft
     const core::Result<void> second = player->play();
     if (second)
         fail("a second play() was queued behind the one that hangs");
-    // Going away must not wait for the hung output either.
+    // Going away must not wait for the hung output either, and says that it left its thread (the
+    // program then ends without the clean-up at exit, which would wait).
     player.reset();
+    if (threadsLeft != 1)
+        fail("the player did not report the thread it left: " + std::to_string(threadsLeft));
     std::fprintf(stderr, "%s\nsecond play: %s\n", logged.c_str(), second.error().message.c_str());
     std::fflush(stderr);
     // Not exit(): Qt Multimedia's own teardown at exit waits for its connection to give up.
