@@ -143,11 +143,10 @@ void loadField(std::string_view key, std::string_view member, const Json& value,
     }
 }
 
-void warnDroppedElement(std::string_view key, std::string_view member, std::size_t index, const StoredTypeError& error)
+void warnDroppedElement(std::string_view key, std::string_view member, const StoredTypeError& error)
 {
     log::warning(log::CORE,
-                 memberName(key, member) + "[" + std::to_string(index) + "]" + error.path + " is not " + error.expected
-                     + "; leaving that element out");
+                 memberName(key, member) + error.path + " is not " + error.expected + "; leaving that element out");
 }
 
 void keepUnknownMember(std::string_view key, std::string_view member, const Json& value, Json& unknown)

@@ -85,8 +85,11 @@ auto storedField(const nlohmann::ordered_json& object, std::string_view member, 
 }
 
 /// Reads every element of a stored array with `read`; a type error names the element's index.
+/// An element that cannot be read fails the whole array, or, given `leaveOut`, is left out alone
+/// and handed to it with the error.
 template <typename Read>
-auto storedElements(const nlohmann::ordered_json& array, std::string_view expected, Read&& read)
+auto storedElements(const nlohmann::ordered_json& array, std::string_view expected, Read&& read,
+                    const std::function<void(const StoredTypeError&)>& leaveOut = nullptr)
     -> std::vector<decltype(read(array))>
 {
     if (!array.is_array())
@@ -97,33 +100,16 @@ auto storedElements(const nlohmann::ordered_json& array, std::string_view expect
             elements.push_back(read(array[i]));
         } catch (StoredTypeError& error) {
             error.path.insert(0, "[" + std::to_string(i) + "]");
-            throw;
+            if (!leaveOut)
+                throw;
+            leaveOut(error);
         }
     }
     return elements;
 }
 
-// Logs that element `index` of a stored member could not be read and is left out.
-void warnDroppedElement(std::string_view key, std::string_view member, std::size_t index, const StoredTypeError& error);
-
-/// Reads the elements of a stored array member with `read`, leaving out, each with a warning,
-/// those that cannot be read: one bad element does not cost the others.
-template <typename Read>
-auto storedGoodElements(std::string_view key, std::string_view member, const nlohmann::ordered_json& array,
-                        std::string_view expected, Read&& read) -> std::vector<decltype(read(array))>
-{
-    if (!array.is_array())
-        throw StoredTypeError{std::string(expected), {}};
-    std::vector<decltype(read(array))> elements;
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        try {
-            elements.push_back(read(array[i]));
-        } catch (const StoredTypeError& error) {
-            warnDroppedElement(key, member, i, error);
-        }
-    }
-    return elements;
-}
+// Logs that an element of a stored member (named by the error's path) is left out.
+void warnDroppedElement(std::string_view key, std::string_view member, const StoredTypeError& error);
 
 // Runs `apply` on one member of a stored state. A member of the wrong type, or one holding a
 // value that could not be read (a number out of range, nesting past the limit), leaves the

@@ -118,7 +118,11 @@ void SessionStore::load(const Json& state)
             });
         } else if (member == "customPresets") {
             loadField(key, member, value, [this, key](const Json& v) {
-                m_customPresets = storedGoodElements(key, "customPresets", v, "an array of presets", presetFromJson);
+                // One bad preset is left out alone: the others are the user's too.
+                m_customPresets =
+                    storedElements(v, "an array of presets", presetFromJson, [key](const StoredTypeError& error) {
+                        warnDroppedElement(key, "customPresets", error);
+                    });
             });
         } else if (member == "preset") {
             loadField(key, member, value, [this](const Json& v) { m_preset = storedString(v); });
