@@ -17,6 +17,8 @@
 #include "style/theme.h"
 #include "support/widget_testing.h"
 #include "view_fixture.h"
+#include "views/editor/session_card.h"
+#include "views/editor/session_list.h"
 #include "views/main_frame.h"
 #include "views/router.h"
 #include "views/settings/alarm_picker.h"
@@ -430,6 +432,54 @@ TEST(settings_page_test, in_the_main_window_the_page_scrolls_and_opening_a_secti
     mouse(QEvent::MouseButtonPress, QPointF(grip.x(), 3), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, QPointF(grip.x(), 3), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(bar->value(), std::max(0, bar->maximum() - bar->pageStep()));
+}
+
+TEST(settings_page_test, a_plan_of_twenty_thousand_sessions_makes_cards_only_for_the_rows_in_view)
+{
+    testing::ViewFixture fixture;
+    fixture.theme.start();
+    std::vector<core::Session> plan;
+    for (int i = 0; i < 20'000; ++i)
+        plan.push_back(core::createSession(core::PRESET_OPTIONS[0].sessions[static_cast<std::size_t>(i) % 8]));
+    fixture.stores.sessions.updateSessions(plan);
+    Router router;
+    router.navigate("/settings");
+    MainFrame frame(fixture.context(), router);
+    frame.resize(560, 700);  // one column
+    frame.show();
+    auto* page = qobject_cast<SettingsPage*>(testing::shownPage(&frame));
+    ASSERT_NE(page, nullptr);
+    auto* list = namedChild<SessionList>(page, QStringLiteral("SessionList"));
+    QScrollBar* bar = frame.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && bar->maximum() > 0; }));
+
+    const auto shownRight = [&] {
+        const std::vector<SessionCard*>& cards = list->cards();
+        EXPECT_FALSE(cards.empty());
+        EXPECT_LE(cards.size(), 20u) << "cards for what is on screen, not for the plan";
+        for (std::size_t i = 0; i < cards.size(); ++i)
+            EXPECT_EQ(cards[i]->session().id, plan[list->firstShown() + i].id);
+    };
+    shownRight();
+    const int step = list->cards().front()->height() + SessionList::GAP;
+    EXPECT_EQ(list->height(), 20'000 * step - SessionList::GAP) << "the list is as tall as all its rows";
+
+    // Far down (Qt's layouts stop a page at some hundred thousand pixels, so not to the end of
+    // so long a plan), the cards there are the sessions there.
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitUntil([&] { return page->y() == -bar->maximum(); }));
+    QApplication::processEvents();
+    shownRight();
+    EXPECT_GT(list->firstShown(), 5'000u);
+    const QPoint top = list->mapFrom(bar->parentWidget()->parentWidget(), QPoint(0, 0));
+    EXPECT_LE(list->cards().front()->y(), top.y());
+    EXPECT_GE(list->cards().back()->geometry().bottom(), top.y() + 600);
+
+    // Leaving the page, then a resize of the view while the page is on its way out.
+    router.navigate("/");
+    frame.resize(600, 720);
+    QApplication::processEvents();
+    EXPECT_NE(testing::shownPage(&frame), page);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "session_list.h"
 
-#include <QGridLayout>
+#include <algorithm>
+
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "editor_parts.h"
@@ -10,10 +14,15 @@
 #include "style/typography.h"
 
 namespace budtick::views {
+namespace {
+
+// Rows made beyond each edge of the view, so that a short scroll shows cards at once.
+constexpr int SPARE_ROWS = 1;
+
+}  // namespace
 
 SessionList::SessionList(QWidget* parent)
     : base(parent)
-    , m_grid(new QGridLayout)
     , m_empty(new kit::ThemedLabel(
           QStringLiteral("Your session list is empty. Edit and add a focus or break session to begin."), 14,
           QFont::Normal, style::ColorRole::MutedForeground, this))
@@ -26,56 +35,181 @@ SessionList::SessionList(QWidget* parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     column->addWidget(m_empty);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(GAP);
-    column->addLayout(m_grid);
 
     kit::followWindowWidth(this, [this](int windowWidth) {
         const int columns = windowWidth >= kit::WIDE_WINDOW_WIDTH ? 2 : 1;
         if (columns == m_columns)
             return;
         m_columns = columns;
+        updateHeight();
         placeCards();
     });
 }
 
-void SessionList::setSessions(const std::vector<core::Session>& sessions)
+void SessionList::setSessions(std::vector<core::Session> sessions)
 {
-    // Cards are kept and refilled; only a change of length adds or drops some.
-    while (m_cards.size() > sessions.size()) {
-        delete m_cards.back();
-        m_cards.pop_back();
+    m_sessions = std::move(sessions);
+    m_empty->setVisible(m_sessions.empty());
+    updateHeight();
+    placeCards();
+}
+
+int SessionList::rowHeight()
+{
+    if (m_rowHeight == 0) {
+        // Every card has the same height; a first one tells it.
+        if (m_cards.empty() && !m_sessions.empty()) {
+            auto* card = new SessionCard(SessionCard::Form::ReadOnly, this);
+            card->setSession(m_sessions.front(), 1);
+            card->hide();
+            m_cards.push_back(card);
+            m_first = 0;
+        }
+        if (!m_cards.empty())
+            m_rowHeight = m_cards.front()->sizeHint().height();
     }
-    const bool grew = m_cards.size() < sessions.size();
-    while (m_cards.size() < sessions.size())
-        m_cards.push_back(new SessionCard(SessionCard::Form::ReadOnly, this));
-    for (std::size_t i = 0; i < sessions.size(); ++i)
-        m_cards[i]->setSession(sessions[i], static_cast<int>(i) + 1);
-    m_empty->setVisible(sessions.empty());
-    if (grew)
-        placeCards();
-    update();
+    return m_rowHeight;
+}
+
+std::size_t SessionList::rowCount() const
+{
+    const auto columns = static_cast<std::size_t>(m_columns);
+    return (m_sessions.size() + columns - 1) / columns;
+}
+
+void SessionList::updateHeight()
+{
+    if (m_sessions.empty()) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // Qt's widget heights are ints: a plan too long for them is cut there (over 20 million px).
+    const qint64 rows = static_cast<qint64>(rowCount());
+    const qint64 height = rows * (rowHeight() + GAP) - GAP;
+    setFixedHeight(static_cast<int>(std::min<qint64>(height, QWIDGETSIZE_MAX / 2)));
+}
+
+void SessionList::followScrolling()
+{
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    QWidget* viewport = area ? area->viewport() : nullptr;
+    if (viewport == m_viewport)
+        return;
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    if (m_scrolling)
+        disconnect(m_scrolling);
+    m_viewport = viewport;
+    if (!m_viewport)
+        return;
+    // After the area's own handler, which has moved what it shows by then.
+    m_scrolling = connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
+    m_viewport->installEventFilter(this);
 }
 
 void SessionList::placeCards()
 {
-    for (SessionCard* card : m_cards)
-        m_grid->removeWidget(card);
-    for (int c = 0; c < 2; ++c)
-        m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
+    const std::size_t count = m_sessions.size();
+    if (count == 0) {
+        for (SessionCard* card : m_cards)
+            card->deleteLater();
+        m_cards.clear();
+        m_first = 0;
+        update();
+        return;
+    }
+    const int height = rowHeight();
+    const int step = height + GAP;
+    const auto [firstRow, endRow] = rowsInView();
+    m_placedRows = {firstRow, endRow};
+    const auto columns = static_cast<std::size_t>(m_columns);
+    const std::size_t first = static_cast<std::size_t>(firstRow) * columns;
+    const std::size_t end = std::min(count, static_cast<std::size_t>(endRow) * columns);
+
+    const std::size_t wanted = end - first;
+    while (m_cards.size() > std::max<std::size_t>(wanted, 1)) {
+        delete m_cards.back();
+        m_cards.pop_back();
+    }
+    while (m_cards.size() < wanted)
+        m_cards.push_back(new SessionCard(SessionCard::Form::ReadOnly, this));
+    m_first = first;
+    const int width = (this->width() - GAP * (m_columns - 1)) / m_columns;
     for (std::size_t i = 0; i < m_cards.size(); ++i) {
-        const int index = static_cast<int>(i);
-        m_grid->addWidget(m_cards[i], index / m_columns, index % m_columns);
-        m_cards[i]->show();
+        SessionCard* card = m_cards[i];
+        const std::size_t index = first + i;
+        if (index >= end) {
+            card->hide();
+            continue;
+        }
+        card->setSession(m_sessions[index], static_cast<int>(index) + 1);
+        const auto row = static_cast<int>(index / columns);
+        const auto column = static_cast<int>(index % columns);
+        card->setGeometry(column * (width + GAP), row * step, width, height);
+        card->show();
     }
     update();
 }
 
+std::pair<std::ptrdiff_t, std::ptrdiff_t> SessionList::rowsInView()
+{
+    // The part of the list in view: the scroll area's viewport, or the window without one.
+    QRect visible = rect();
+    // A page being left may already be out of the view it scrolled in.
+    if (m_viewport && m_viewport->isAncestorOf(this))
+        visible &= QRect(mapFrom(m_viewport, QPoint(0, 0)), m_viewport->size());
+    else if (window() != this)
+        visible &= QRect(mapFrom(window(), QPoint(0, 0)), window()->size());
+    const int step = rowHeight() + GAP;
+    const auto rows = static_cast<std::ptrdiff_t>(rowCount());
+    const std::ptrdiff_t first = std::clamp<std::ptrdiff_t>(visible.top() / step - SPARE_ROWS, 0, rows);
+    const std::ptrdiff_t end =
+        std::clamp<std::ptrdiff_t>(visible.isEmpty() ? first : visible.bottom() / step + 1 + SPARE_ROWS, first, rows);
+    return {first, end};
+}
+
+void SessionList::resizeEvent(QResizeEvent* event)
+{
+    base::resizeEvent(event);
+    placeCards();
+}
+
+void SessionList::showEvent(QShowEvent* event)
+{
+    base::showEvent(event);
+    followScrolling();
+    placeCards();
+}
+
+bool SessionList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_viewport && watched == m_viewport && event->type() == QEvent::Resize)
+        placeCards();
+    return base::eventFilter(watched, event);
+}
+
 void SessionList::paintEvent(QPaintEvent* /*event*/)
 {
+    // However the view moved (the scroll area may glide), it repaints what comes into view: the
+    // cards follow, after this paint.
+    if (!m_sessions.empty() && !m_placePending && rowsInView() != m_placedRows) {
+        m_placePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_placePending = false;
+                placeCards();
+            },
+            Qt::QueuedConnection);
+    }
     QPainter painter(this);
-    for (const SessionCard* card : m_cards)
-        paintElevation(painter, QRectF(card->geometry()), style::radius::Large, Elevation::Small);
+    for (const SessionCard* card : m_cards) {
+        if (card->isVisible())
+            paintElevation(painter, QRectF(card->geometry()), style::radius::Large, Elevation::Small);
+    }
 }
 
 }  // namespace budtick::views
