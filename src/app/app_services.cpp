@@ -28,8 +28,7 @@ std::unique_ptr<core::UsageEvents> usageClient()
     usage::UsageSettings settings;
     settings.token = compiled.token;
     settings.host = compiled.host;
-    const char* doNotTrack = std::getenv("DO_NOT_TRACK");
-    settings.doNotTrack = doNotTrack && std::string_view(doNotTrack) == "1";
+    settings.doNotTrack = usage::doNotTrackRequested(std::getenv("DO_NOT_TRACK"));
     // The user's choice is in the settings, which are read after the client is made.
     usage::ClientOptions options;
     options.waitForConsent = true;

@@ -92,12 +92,14 @@ core::Result<std::unique_ptr<EventQueue>> EventQueue::open(const std::filesystem
     std::unique_ptr<EventQueue> queue(
         new EventQueue(std::make_unique<Connection>(Connection{std::move(*db)}), capacity));
     std::vector<std::string> unreadable;  // by seq
+    std::vector<std::string> loadedSeqs;  // of the events kept, in order
     core::Result<void> loaded = queue->m_connection->run("SELECT seq, uuid, body FROM usage_events ORDER BY seq;", {},
                                                          [&](const Statement& row) {
                                                              QueuedEvent event{row.text(1), row.text(2)};
-                                                             if (sendable(event.uuid, event.body))
+                                                             if (sendable(event.uuid, event.body)) {
                                                                  queue->m_events.push_back(std::move(event));
-                                                             else
+                                                                 loadedSeqs.push_back(row.text(0));
+                                                             } else
                                                                  unreadable.push_back(row.text(0));
                                                          });
     if (!loaded)
@@ -117,15 +119,14 @@ core::Result<std::unique_ptr<EventQueue>> EventQueue::open(const std::filesystem
             return {};
         });
     }
-    // A smaller bound than an earlier run's: the oldest go now.
-    std::vector<std::string> excess;
-    while (queue->m_events.size() > capacity) {
-        excess.push_back(queue->m_events.front().uuid);
-        queue->m_events.pop_front();
-        ++queue->m_dropped;
+    // A smaller bound than an earlier run's: the oldest go now, in one statement.
+    if (queue->m_events.size() > capacity) {
+        const std::size_t excess = queue->m_events.size() - capacity;
+        const std::string lastDropped = loadedSeqs[excess - 1];
+        queue->m_events.erase(queue->m_events.begin(), queue->m_events.begin() + static_cast<std::ptrdiff_t>(excess));
+        queue->m_dropped += excess;
+        (void)queue->m_connection->run("DELETE FROM usage_events WHERE seq <= CAST(?1 AS INTEGER);", {lastDropped});
     }
-    if (!excess.empty())
-        (void)queue->remove(excess);
     return queue;
 }
 

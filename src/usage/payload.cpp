@@ -1,7 +1,10 @@
 #include "payload.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "core/json_text.h"
 
@@ -80,6 +83,15 @@ std::string batchBody(std::string_view token, const std::vector<std::string>& ev
     }
     body += "],\"sent_at\":" + core::toJsonString(isoTimestamp(sentAtMs)) + "}";
     return body;
+}
+
+bool doNotTrackRequested(const char* value)
+{
+    if (!value)
+        return false;
+    std::string lower(value);
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "1" || lower == "true" || lower == "yes";
 }
 
 }  // namespace budtick::usage

@@ -28,6 +28,9 @@ struct UsageSettings {
     [[nodiscard]] bool enabled() const { return !token.empty() && !doNotTrack; }
 };
 
+/// Whether a DO_NOT_TRACK value asks not to be tracked: "1", "true" or "yes", in any case.
+[[nodiscard]] bool doNotTrackRequested(const char* value);
+
 /// The ingestion host as an origin without a trailing slash, or why it is refused: https for
 /// any host, plain http only for 127.0.0.1 and localhost (the tests' own servers); no path,
 /// query or credentials.

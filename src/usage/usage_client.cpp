@@ -246,8 +246,15 @@ core::Result<std::unique_ptr<UsageClient>> UsageClient::create(const UsageSettin
                                                                std::shared_ptr<const core::WallClock> clock,
                                                                ClientOptions options)
 {
-    if (!settings.enabled())
+    if (!settings.enabled()) {
+        // Asked not to be tracked: what an earlier run queued goes too, as when the user turns
+        // sending off.
+        if (settings.doNotTrack && !settings.token.empty()) {
+            if (core::Result<std::unique_ptr<EventQueue>> queued = EventQueue::open(database); queued)
+                (void)(*queued)->clear();
+        }
         return std::unique_ptr<UsageClient>(new UsageClient(nullptr));
+    }
     core::Result<std::string> origin = checkHost(settings.host);
     if (!origin)
         return origin.error();

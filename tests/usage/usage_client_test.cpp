@@ -269,18 +269,18 @@ TEST_F(usage_client_test, events_kept_through_an_outage_are_sent_by_the_next_run
     EXPECT_TRUE(storedEvents().empty());
 }
 
-TEST_F(usage_client_test, turned_off_it_neither_sends_nor_stores)
+TEST_F(usage_client_test, turned_off_it_neither_sends_nor_stores_and_do_not_track_drops_what_is_queued)
 {
     struct Case {
         const char* what;
         std::string token;
         bool doNotTrack;
+        bool leftOverKept;
     };
-    const Case cases[] = {{"empty token", "", false}, {"do not track", "phc_test", true}};
+    const Case cases[] = {{"empty token", "", false, true}, {"do not track", "phc_test", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         resetDatabase();
-        // An event left by a run that was allowed to send stays unsent.
         ASSERT_TRUE((*EventQueue::open(database()))->push({"left-over", "{}"}));
         m_keepEmptyToken = true;
         UsageSettings settings;
@@ -293,9 +293,17 @@ TEST_F(usage_client_test, turned_off_it_neither_sends_nor_stores)
         client->capture("timer-started", {{"duration", 1500}, {"type", "focus"}});
         client.reset();
         EXPECT_TRUE(transport->requests().empty());
-        ASSERT_EQ(storedEvents().size(), 1u);
-        EXPECT_EQ(storedEvents()[0].uuid, "left-over");
+        // An event left by a run that was allowed to send stays unsent; asked not to be tracked,
+        // the program drops it, as turning sending off does.
+        ASSERT_EQ(storedEvents().size(), c.leftOverKept ? 1u : 0u);
+        if (c.leftOverKept)
+            EXPECT_EQ(storedEvents()[0].uuid, "left-over");
     }
+    for (const char* asks : {"1", "true", "TRUE", "Yes", "yes"})
+        EXPECT_TRUE(doNotTrackRequested(asks)) << asks;
+    for (const char* value : {"", "0", "false", "no", "2", " 1"})
+        EXPECT_FALSE(doNotTrackRequested(value)) << value;
+    EXPECT_FALSE(doNotTrackRequested(nullptr));
 }
 
 // Waiting for the user's word, the client sends nothing and keeps what it has. Not allowed, it
