@@ -296,8 +296,9 @@ TEST_F(usage_client_test, turned_off_it_neither_sends_nor_stores_and_do_not_trac
         // An event left by a run that was allowed to send stays unsent; asked not to be tracked,
         // the program drops it, as turning sending off does.
         ASSERT_EQ(storedEvents().size(), c.leftOverKept ? 1u : 0u);
-        if (c.leftOverKept)
+        if (c.leftOverKept) {
             EXPECT_EQ(storedEvents()[0].uuid, "left-over");
+        }
     }
     for (const char* asks : {"1", "true", "TRUE", "Yes", "yes"})
         EXPECT_TRUE(doNotTrackRequested(asks)) << asks;
