@@ -372,6 +372,33 @@ TEST(session_editor_test, a_drag_held_at_the_bottom_of_a_scrolled_page_scrolls_a
               (std::vector<std::string>{"break 5", "focus 25", "break 5", "focus 25", "break 15", "focus 25"}));
 }
 
+TEST(session_editor_test, a_card_moved_with_alt_arrows_stays_in_view_as_the_page_scrolls)
+{
+    testing::ViewFixture f;
+    f.store.applyPlan({{25, "focus"}, {5, "break"}, {25, "focus"}, {5, "break"}, {25, "focus"}, {15, "break"}});
+    QScrollArea area;
+    auto* editor = new SessionEditor(f.context());
+    area.setWidget(editor);
+    area.setWidgetResizable(true);
+    area.resize(560, 300);
+    ASSERT_TRUE(showActive(area));
+    clickOn(button(editor, QStringLiteral("editSessions")));
+    QCoreApplication::processEvents();
+    EditableSessionList& list = *editableList(editor);
+    ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
+
+    SessionCard* moved = list.cards().at(0);
+    for (int step = 0; step < 5; ++step) {
+        QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+        QApplication::sendEvent(moved->dragHandle(), &altDown);
+        ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
+        const QRect inView(moved->mapTo(area.viewport(), QPoint()), moved->size());
+        EXPECT_TRUE(area.viewport()->rect().contains(inView)) << "step " << step;
+    }
+    EXPECT_EQ(list.cards().back(), moved);
+    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+}
+
 TEST(session_editor_test, tab_walks_the_cards_in_list_order_and_a_deleted_cards_focus_moves_to_its_successor)
 {
     EditorFixture f({{25, "focus"}, {5, "break"}}, "custom");

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -388,6 +389,15 @@ void EditableSessionList::move(SessionCard* card, int offset)
     std::swap(m_cards[static_cast<std::size_t>(index)], m_cards[static_cast<std::size_t>(target)]);
     placeCards(true);
     announceOrder();
+    // A card moved from the keyboard stays in view: the page scrolls to its new slot.
+    QScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    if (area && area->widget() && area->widget()->isAncestorOf(this)) {
+        const QPoint slot = mapTo(area->widget(), slotPosition(static_cast<std::size_t>(target)));
+        const int half = cardHeight() / 2;
+        area->ensureVisible(slot.x(), slot.y() + half, 0, half + CARD_GAP);
+    }
 }
 
 void EditableSessionList::announceOrder()
