@@ -159,6 +159,20 @@ TEST(session_editor_test, the_edit_toggle_switches_lists_and_labels_and_applies_
 
 TEST(session_editor_test, a_cleared_field_stays_blank_while_editing_reads_0_1_min_and_applies_six_seconds)
 {
+    // Text that is no finite number stays as typed and counts as a cleared field.
+    for (const char* typed : {"1e309", "12abc", "-"}) {
+        SCOPED_TRACE(typed);
+        EditorFixture f({{25, "focus"}}, "custom");
+        f.toggleEditing();
+        QLineEdit* field = f.card(0).durationField()->lineEdit();
+        clearField(field);
+        typeInto(field, QString::fromLatin1(typed));
+        EXPECT_EQ(field->text(), typed);
+        EXPECT_TRUE(std::isnan(f.editor->plan().stagedSessions()[0].duration));
+        f.apply();
+        EXPECT_DOUBLE_EQ(f.stores.timer.sessionLength(), 6);
+    }
+
     EditorFixture f({{25, "focus"}}, "custom");
     f.toggleEditing();
     QLineEdit* field = f.card(0).durationField()->lineEdit();

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include "core/json_text.h"
@@ -63,9 +62,8 @@ DurationField::DurationField(QWidget* parent)
     palette.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(palette);
     m_edit->setTextMargins(0, 0, 0, 0);
-    // Digits with an optional sign and point: what a number field lets through.
-    m_edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(-?\d{0,9}(\.\d{0,6})?)")), m_edit));
+    // No validator: what is typed stays as typed ("1e309" is not quietly made "1309"); text that
+    // is not a finite number counts as an empty field, which the plan reads as 0.1 min.
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) { Q_EMIT valueEdited(parse(text)); });
 }
