@@ -359,20 +359,35 @@ TEST(session_editor_test, a_drag_from_the_handle_swaps_past_the_middle_and_the_c
     EXPECT_TRUE(f.stores.sessions.sessions()->front().type == "focus") << "nothing applied";
 }
 
+// Six sessions in edit mode, in a scroll area too short to show them all.
+struct ScrolledEditor {
+    testing::ViewFixture f;
+    QScrollArea area;
+    SessionEditor* editor = nullptr;
+
+    // True once the editor shows its cards, settled.
+    bool open()
+    {
+        f.store.applyPlan({{25, "focus"}, {5, "break"}, {25, "focus"}, {5, "break"}, {25, "focus"}, {15, "break"}});
+        editor = new SessionEditor(f.context());
+        area.setWidget(editor);
+        area.setWidgetResizable(true);
+        area.resize(560, 300);
+        if (!showActive(area))
+            return false;
+        clickOn(button(editor, QStringLiteral("editSessions")));
+        QCoreApplication::processEvents();
+        return waitUntil([&] { return editableList(editor)->isSettled(); });
+    }
+};
+
 TEST(session_editor_test, a_drag_held_at_the_bottom_of_a_scrolled_page_scrolls_and_carries_the_card_along)
 {
-    testing::ViewFixture f;
-    f.store.applyPlan({{25, "focus"}, {5, "break"}, {25, "focus"}, {5, "break"}, {25, "focus"}, {15, "break"}});
-    QScrollArea area;
-    auto* editor = new SessionEditor(f.context());
-    area.setWidget(editor);
-    area.setWidgetResizable(true);
-    area.resize(560, 300);
-    ASSERT_TRUE(showActive(area));
-    clickOn(button(editor, QStringLiteral("editSessions")));
-    QCoreApplication::processEvents();
+    ScrolledEditor scrolled;
+    ASSERT_TRUE(scrolled.open());
+    QScrollArea& area = scrolled.area;
+    SessionEditor* editor = scrolled.editor;
     EditableSessionList& list = *editableList(editor);
-    ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
 
     kit::IconButton* handle = list.cards().at(0)->dragHandle();
     const QPoint grip = handle->mapToGlobal(handle->rect().center());
@@ -388,18 +403,11 @@ TEST(session_editor_test, a_drag_held_at_the_bottom_of_a_scrolled_page_scrolls_a
 
 TEST(session_editor_test, a_card_moved_with_alt_arrows_stays_in_view_as_the_page_scrolls)
 {
-    testing::ViewFixture f;
-    f.store.applyPlan({{25, "focus"}, {5, "break"}, {25, "focus"}, {5, "break"}, {25, "focus"}, {15, "break"}});
-    QScrollArea area;
-    auto* editor = new SessionEditor(f.context());
-    area.setWidget(editor);
-    area.setWidgetResizable(true);
-    area.resize(560, 300);
-    ASSERT_TRUE(showActive(area));
-    clickOn(button(editor, QStringLiteral("editSessions")));
-    QCoreApplication::processEvents();
+    ScrolledEditor scrolled;
+    ASSERT_TRUE(scrolled.open());
+    QScrollArea& area = scrolled.area;
+    SessionEditor* editor = scrolled.editor;
     EditableSessionList& list = *editableList(editor);
-    ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
 
     SessionCard* moved = list.cards().at(0);
     for (int step = 0; step < 5; ++step) {
