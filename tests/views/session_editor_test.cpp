@@ -365,6 +365,8 @@ struct ScrolledEditor {
     QScrollArea area;
     SessionEditor* editor = nullptr;
 
+    EditableSessionList& list() const { return *editableList(editor); }
+
     // True once the editor shows its cards, settled.
     bool open()
     {
@@ -387,7 +389,7 @@ TEST(session_editor_test, a_drag_held_at_the_bottom_of_a_scrolled_page_scrolls_a
     ASSERT_TRUE(scrolled.open());
     QScrollArea& area = scrolled.area;
     SessionEditor* editor = scrolled.editor;
-    EditableSessionList& list = *editableList(editor);
+    EditableSessionList& list = scrolled.list();
 
     kit::IconButton* handle = list.cards().at(0)->dragHandle();
     const QPoint grip = handle->mapToGlobal(handle->rect().center());
@@ -405,20 +407,19 @@ TEST(session_editor_test, a_card_moved_with_alt_arrows_stays_in_view_as_the_page
 {
     ScrolledEditor scrolled;
     ASSERT_TRUE(scrolled.open());
-    QScrollArea& area = scrolled.area;
-    SessionEditor* editor = scrolled.editor;
-    EditableSessionList& list = *editableList(editor);
+    const QWidget* view = scrolled.area.viewport();
+    EditableSessionList& list = scrolled.list();
 
     SessionCard* moved = list.cards().at(0);
     for (int step = 0; step < 5; ++step) {
         QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
         QApplication::sendEvent(moved->dragHandle(), &altDown);
         ASSERT_TRUE(waitUntil([&] { return list.isSettled(); }));
-        const QRect inView(moved->mapTo(area.viewport(), QPoint()), moved->size());
-        EXPECT_TRUE(area.viewport()->rect().contains(inView)) << "step " << step;
+        const QRect inView(moved->mapTo(view, QPoint()), moved->size());
+        EXPECT_TRUE(view->rect().contains(inView)) << "step " << step;
     }
     EXPECT_EQ(list.cards().back(), moved);
-    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+    EXPECT_GT(scrolled.area.verticalScrollBar()->value(), 0);
 }
 
 TEST(session_editor_test, tab_walks_the_cards_in_list_order_and_a_deleted_cards_focus_moves_to_its_successor)
