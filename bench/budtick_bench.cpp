@@ -1,5 +1,6 @@
 // In-process timings of the work a running session does: one tick split into its store write,
-// its publication to the mini window and its face paint, and the plant frames at two sizes.
+// its publication to the mini window and its face paint, and the plant frames at two sizes; and
+// the settings page and its editor opened over stored plans of growing length.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build-bench/bench/budtick_bench
 
 #include <cstdint>
@@ -10,9 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -34,6 +37,9 @@
 #include "support/memory_key_value_store.h"
 #include "sync/listeners.h"
 #include "sync/timer_sync.h"
+#include "views/main_frame.h"
+#include "views/router.h"
+#include "views/view_fixture.h"
 
 namespace {
 
@@ -87,9 +93,9 @@ struct RunningPlan {
     }
 
     core::NullUsageEvents events;
-    testing::FakeClock clock;
-    testing::FakeTickSource ticks;
-    testing::FakeAlarmOutput alarms;
+    budtick::testing::FakeClock clock;
+    budtick::testing::FakeTickSource ticks;
+    budtick::testing::FakeAlarmOutput alarms;
     core::Stores stores;
 };
 
@@ -117,7 +123,7 @@ BENCHMARK(tickWithStoreWrite)->Unit(benchmark::kMicrosecond);
 // The same tick without a database: what the store itself costs, to subtract from the above.
 void tickInMemory(benchmark::State& state)
 {
-    testing::MemoryKeyValueStore storage;
+    budtick::testing::MemoryKeyValueStore storage;
     RunningPlan plan(&storage);
     for (auto _ : state)
         plan.tick();
@@ -128,9 +134,9 @@ BENCHMARK(tickInMemory)->Unit(benchmark::kMicrosecond);
 // plans of growing length: the tick must not grow with them.
 void tickWithSyncPublish(benchmark::State& state)
 {
-    testing::MemoryKeyValueStore storage;
+    budtick::testing::MemoryKeyValueStore storage;
     RunningPlan plan(&storage, static_cast<std::size_t>(state.range(0)));
-    testing::BusCommands commands;
+    budtick::testing::BusCommands commands;
     commands.windows.insert("mini-timer");
     core::TimerState copy;
     int applied = 0;
@@ -169,7 +175,7 @@ BENCHMARK(signalAfterPageChurn)->Arg(0)->Arg(200'000)->ArgNames({"cycles"})->Uni
 void facePaint(benchmark::State& state)
 {
     const bool wholeFace = state.range(0) != 0;
-    testing::MemoryKeyValueStore storage;
+    budtick::testing::MemoryKeyValueStore storage;
     RunningPlan plan(&storage);
     face::TimerDisplay display(face::lottiePlayerFactory(plan.clock));
     display.resize(420, 420);
@@ -191,7 +197,7 @@ void plantFrame(benchmark::State& state)
 {
     const core::PlantAnimation& plant = plants().entries().at(static_cast<std::size_t>(state.range(0)));
     const int size = static_cast<int>(state.range(1));
-    testing::FakeClock clock;
+    budtick::testing::FakeClock clock;
     face::LottiePlayer player(clock);
     player.load(plant.animationData);
     const double frames = player.totalFrames();
@@ -204,6 +210,65 @@ void plantFrame(benchmark::State& state)
     state.SetLabel(plant.id);
 }
 BENCHMARK(plantFrame)->ArgsProduct({{0, 1}, {400, 800}})->ArgNames({"plant", "px"})->Unit(benchmark::kMillisecond);
+
+// Resident memory now, in bytes.
+std::int64_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The settings page opened in the main frame (edit 0), or opened and put in edit mode (edit 1),
+// over a stored plan of `sessions` sessions; then left. What the page builds is what is on
+// screen, so neither the time nor the memory may grow with the plan. `rss_growth_MB`: what the
+// first opening added to the process.
+void settingsPage(benchmark::State& state)
+{
+    const auto length = static_cast<std::size_t>(state.range(0));
+    const bool edit = state.range(1) != 0;
+    budtick::testing::ViewFixture fixture;
+    fixture.theme.start();
+    {
+        std::vector<core::Session> sessions;
+        sessions.reserve(length);
+        for (std::size_t i = 0; i < length; ++i)
+            sessions.push_back(core::createSession(core::PRESET_OPTIONS[0].sessions[i % 8]));
+        fixture.stores.sessions.updateSessions(sessions);
+    }
+    views::Router router;
+    views::MainFrame frame(fixture.context(), router);
+    frame.resize(800, 700);
+    frame.show();
+    QCoreApplication::processEvents();
+    const std::int64_t before = residentBytes();
+    std::int64_t growth = -1;
+    for (auto _ : state) {
+        router.navigate("/settings");
+        QCoreApplication::processEvents();
+        if (edit) {
+            QWidget* page = frame.findChild<QScrollArea*>(QStringLiteral("pageArea"))->widget();
+            auto* toggle = page->findChild<QAbstractButton*>(QStringLiteral("editSessions"));
+            toggle->click();
+            QCoreApplication::processEvents();
+        }
+        state.PauseTiming();
+        if (growth < 0)
+            growth = residentBytes() - before;
+        router.navigate("/");
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["rss_growth_MB"] = static_cast<double>(growth) / (1024.0 * 1024.0);
+}
+BENCHMARK(settingsPage)
+    ->ArgsProduct({{10, 1'000, 20'000, 100'000, 1'000'000}, {0, 1}})
+    ->ArgNames({"sessions", "edit"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

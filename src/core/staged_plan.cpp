@@ -10,20 +10,35 @@
 
 namespace budtick::core {
 
-StagedPlan::StagedPlan(std::vector<Session> sessions, std::string selectedPresetId)
-    : m_sessions(std::move(sessions))
+StagedPlan::StagedPlan(SessionList sessions, std::string selectedPresetId)
+    : m_sessions(sessions ? std::move(sessions) : std::make_shared<const std::vector<Session>>())
     , m_selectedPresetId(std::move(selectedPresetId))
 {
 }
 
 StagedPlan StagedPlan::fromStore(const SessionStore& store)
 {
-    StagedPlan plan(*store.sessions(), store.preset());
+    StagedPlan plan(store.sessions(), store.preset());
     plan.followPreset(store.customPresets());
     return plan;
 }
 
-std::vector<Session> StagedPlan::normalized() const { return normalizeStagedSessions(m_sessions); }
+std::vector<Session>& StagedPlan::ownSessions()
+{
+    if (!m_own) {
+        m_own = std::make_shared<std::vector<Session>>(*m_sessions);
+        m_sessions = m_own;
+    }
+    return *m_own;
+}
+
+SessionList StagedPlan::normalized() const
+{
+    const bool normal = std::all_of(m_sessions->begin(), m_sessions->end(), [](const Session& session) {
+        return session.duration == normalizeDuration(session.duration);
+    });
+    return normal ? m_sessions : std::make_shared<const std::vector<Session>>(normalizeStagedSessions(*m_sessions));
+}
 
 const Preset* StagedPlan::selectedPreset(const std::vector<Preset>& customPresets) const
 {
@@ -36,7 +51,7 @@ const Preset* StagedPlan::selectedPreset(const std::vector<Preset>& customPreset
 void StagedPlan::followPreset(const std::vector<Preset>& customPresets)
 {
     const Preset* preset = selectedPreset(customPresets);
-    const bool matches = preset ? sessionsAreEqual(preset->sessions, normalized()) : m_sessions.empty();
+    const bool matches = preset ? sessionsAreEqual(preset->sessions, *normalized()) : m_sessions->empty();
     if (!matches)
         m_selectedPresetId = std::string(CUSTOMIZE_PRESET_ID);
 }
@@ -44,10 +59,11 @@ void StagedPlan::followPreset(const std::vector<Preset>& customPresets)
 void StagedPlan::choosePreset(const std::string& presetId, const std::vector<Preset>& customPresets)
 {
     m_selectedPresetId = presetId;
-    m_sessions.clear();
+    std::vector<Session>& sessions = ownSessions();
+    sessions.clear();
     if (const Preset* preset = selectedPreset(customPresets)) {
         for (const SessionTemplate& entry : preset->sessions)
-            m_sessions.push_back(createSession(entry));
+            sessions.push_back(createSession(entry));
     }
     followPreset(customPresets);
 }
@@ -56,14 +72,14 @@ bool StagedPlan::addSession(std::string_view type, const std::vector<Preset>& cu
 {
     if (!canAddSession())
         return false;
-    m_sessions.push_back(createSession(isFocus(type) ? DEFAULT_FOCUS_SESSION : DEFAULT_BREAK_SESSION));
+    ownSessions().push_back(createSession(isFocus(type) ? DEFAULT_FOCUS_SESSION : DEFAULT_BREAK_SESSION));
     followPreset(customPresets);
     return true;
 }
 
 void StagedPlan::removeSession(const std::string& sessionId, const std::vector<Preset>& customPresets)
 {
-    std::erase_if(m_sessions, [&](const Session& session) { return session.id == sessionId; });
+    std::erase_if(ownSessions(), [&](const Session& session) { return session.id == sessionId; });
     followPreset(customPresets);
 }
 
@@ -72,7 +88,7 @@ void StagedPlan::changeDuration(const std::string& sessionId, std::optional<doub
 {
     // An endless countdown is no session: it counts as unreadable, like a cleared field.
     const double value = minutes && std::isfinite(*minutes) ? *minutes : std::numeric_limits<double>::quiet_NaN();
-    for (Session& session : m_sessions) {
+    for (Session& session : ownSessions()) {
         if (session.id == sessionId)
             session.duration = value;
     }
@@ -81,31 +97,15 @@ void StagedPlan::changeDuration(const std::string& sessionId, std::optional<doub
 
 void StagedPlan::moveSession(std::size_t from, std::size_t to, const std::vector<Preset>& customPresets)
 {
-    if (from >= m_sessions.size() || to >= m_sessions.size() || from == to)
+    if (from >= m_sessions->size() || to >= m_sessions->size() || from == to)
         return;
-    Session moved = std::move(m_sessions[from]);
-    m_sessions.erase(m_sessions.begin() + static_cast<std::ptrdiff_t>(from));
-    m_sessions.insert(m_sessions.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
-    followPreset(customPresets);
-}
-
-void StagedPlan::reorder(const std::vector<std::string>& sessionIds, const std::vector<Preset>& customPresets)
-{
-    if (sessionIds.size() != m_sessions.size())
-        return;
-    std::vector<Session> reordered;
-    reordered.reserve(m_sessions.size());
-    std::vector<bool> taken(m_sessions.size(), false);
-    for (const std::string& id : sessionIds) {
-        const auto found =
-            std::find_if(m_sessions.begin(), m_sessions.end(), [&](const Session& s) { return s.id == id; });
-        const auto index = static_cast<std::size_t>(found - m_sessions.begin());
-        if (found == m_sessions.end() || taken[index])
-            return;
-        taken[index] = true;
-        reordered.push_back(*found);
-    }
-    m_sessions = std::move(reordered);
+    std::vector<Session>& sessions = ownSessions();
+    // The sessions between the two places each move by one.
+    const auto at = [&](std::size_t i) { return sessions.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (from < to)
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    else
+        std::rotate(at(to), at(from), at(from + 1));
     followPreset(customPresets);
 }
 
@@ -124,11 +124,11 @@ void StagedPlan::apply(SessionStore& store, TimerStore& timer) const
 {
     // Copies: the store's change notification may reach the editor that owns this plan.
     const std::string presetId = m_selectedPresetId;
-    const std::vector<Session> plan = normalized();
+    const SessionList plan = normalized();
     store.updatePreset(presetId);
-    store.updateSessions(plan);
-    if (!plan.empty())
-        timer.setTimer(plan.front().duration * 60, plan.front().type);
+    store.updateSessions(*plan);
+    if (!plan->empty())
+        timer.setTimer(plan->front().duration * 60, plan->front().type);
 }
 
 }  // namespace budtick::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,22 +24,28 @@ inline constexpr std::size_t MAX_STAGED_SESSIONS = 10;
 // preset's sessions (none for "custom" or a preset that is gone) no longer equal the normalized
 // list, the selection becomes "custom". It never moves back, even when the user restores a
 // preset's sessions by hand.
+//
+// A stored plan may be long: the live plan's list is shared until the first change copies it.
 class StagedPlan {
 public:
-    StagedPlan(std::vector<Session> sessions, std::string selectedPresetId);
+    StagedPlan(SessionList sessions, std::string selectedPresetId);
     // The live plan and the preset it came from; "custom" when they no longer match.
     [[nodiscard]] static StagedPlan fromStore(const SessionStore& store);
 
-    [[nodiscard]] const std::vector<Session>& stagedSessions() const { return m_sessions; }
+    [[nodiscard]] const std::vector<Session>& stagedSessions() const { return *m_sessions; }
+    // The same list, for a view to hold on to. It may be the list this plan goes on changing:
+    // a holder takes it again after every change.
+    [[nodiscard]] const SessionList& stagedList() const { return m_sessions; }
     [[nodiscard]] const std::string& selectedPresetId() const { return m_selectedPresetId; }
     [[nodiscard]] bool isEditing() const { return m_editing; }
     void setEditing(bool editing) { m_editing = editing; }
 
-    // The list as shown read-only, saved and applied: every duration at least MIN_DURATION.
-    [[nodiscard]] std::vector<Session> normalized() const;
+    // The list as shown read-only, saved and applied: every duration at least MIN_DURATION. The
+    // staged list itself when it needs no change, held as stagedList() is.
+    [[nodiscard]] SessionList normalized() const;
     // The selected prebuilt or custom preset; none for "custom" or an id that names no preset.
     [[nodiscard]] const Preset* selectedPreset(const std::vector<Preset>& customPresets) const;
-    [[nodiscard]] bool canAddSession() const { return m_sessions.size() < MAX_STAGED_SESSIONS; }
+    [[nodiscard]] bool canAddSession() const { return m_sessions->size() < MAX_STAGED_SESSIONS; }
 
     // Loads the preset's sessions as fresh ones; "custom" or an unknown id empties the list.
     // Choosing the entry already selected is the picker's to ignore: here it reloads.
@@ -51,9 +58,6 @@ public:
                         const std::vector<Preset>& customPresets);
     // Moves the session at `from` to `to`; out-of-range positions change nothing.
     void moveSession(std::size_t from, std::size_t to, const std::vector<Preset>& customPresets);
-    // The same sessions in the order of `sessionIds`; anything but a reordering of the staged ids
-    // changes nothing.
-    void reorder(const std::vector<std::string>& sessionIds, const std::vector<Preset>& customPresets);
 
     // Deletes the selected preset from the store when it is a custom one and then chooses
     // "custom" (an empty list); otherwise nothing.
@@ -66,7 +70,11 @@ public:
     void followPreset(const std::vector<Preset>& customPresets);
 
 private:
-    std::vector<Session> m_sessions;
+    // The list to change: this plan's own copy, made at the first change.
+    std::vector<Session>& ownSessions();
+
+    SessionList m_sessions;  // never null
+    std::shared_ptr<std::vector<Session>> m_own;  // m_sessions once it is this plan's own
     std::string m_selectedPresetId;
     bool m_editing = false;
 };

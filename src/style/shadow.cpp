@@ -155,11 +155,37 @@ void blurAlpha(QImage& alpha, qreal sigma)
     }
 }
 
+namespace {
+
+// How far a shadow reaches out of its box.
+qreal marginOf(const BoxShadow& shadow)
+{
+    return std::ceil(std::abs(shadow.dy) + std::max(0.0, shadow.spread) + 2 * shadow.blur + 1);
+}
+
+}  // namespace
+
+void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::initializer_list<BoxShadow> shadows,
+                    const QRectF& visible)
+{
+    // An edge of the box cut this far outside what is painted changes nothing painted: neither
+    // its own shadow nor its corners' bend of the shadows along the edges that meet it.
+    qreal reach = 0;
+    for (const BoxShadow& shadow : shadows)
+        reach = std::max(reach, marginOf(shadow));
+    reach += radius + 1;
+    const QRectF around = visible.adjusted(-reach, -reach, reach, reach);
+    const QRectF cut(QPointF(std::max(box.left(), around.left()), std::max(box.top(), around.top())),
+                     QPointF(std::min(box.right(), around.right()), std::min(box.bottom(), around.bottom())));
+    if (cut.isValid())
+        paintBoxShadow(painter, cut, radius, shadows);
+}
+
 void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::initializer_list<BoxShadow> shadows)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (const BoxShadow& shadow : shadows) {
-        const qreal margin = std::ceil(std::abs(shadow.dy) + std::max(0.0, shadow.spread) + 2 * shadow.blur + 1);
+        const qreal margin = marginOf(shadow);
         // Whole device pixels for the picture's corner, so it is copied, never resampled.
         const QPointF corner(std::floor((box.left() - margin) * ratio) / ratio,
                              std::floor((box.top() - margin) * ratio) / ratio);

@@ -23,6 +23,10 @@ struct BoxShadow {
 // Paints `shadows` of the rounded box, only OUTSIDE the box: the box itself may be translucent
 // and must not show a shadow through its fill.
 void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::initializer_list<BoxShadow> shadows);
+// The same, for a box that may be far taller or wider than what is painted: only the part of the
+// shadow within `visible` is made.
+void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::initializer_list<BoxShadow> shadows,
+                    const QRectF& visible);
 
 // Blurs the alpha channel of an Alpha8 image in place: three box passes each way, close to a
 // Gaussian of deviation `sigma` device pixels.

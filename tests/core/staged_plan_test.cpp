@@ -58,7 +58,7 @@ TEST(staged_plan_test, durations_are_applied_normalized_and_in_seconds)
             EXPECT_EQ(staged, *c.minutes);
         else
             EXPECT_TRUE(std::isnan(staged));
-        EXPECT_EQ(plan.normalized()[0].duration, c.appliedMinutes);
+        EXPECT_EQ(plan.normalized()->at(0).duration, c.appliedMinutes);
 
         plan.apply(s.sessions, s.timer);
         EXPECT_EQ((*s.sessions.sessions())[0].duration, c.appliedMinutes);
@@ -86,14 +86,6 @@ TEST(staged_plan_test, an_edit_of_a_chosen_preset_selects_custom_and_a_value_edi
         {"type 25.5", [&](StagedPlan& p) { p.changeDuration(id(p, 0), 25.5, NO_CUSTOM_PRESETS); }, "custom"},
         // Sessions are compared by duration and type, not by id.
         {"retype the same 25", [&](StagedPlan& p) { p.changeDuration(id(p, 0), 25.0, NO_CUSTOM_PRESETS); }, "classic"},
-        {"swap the first two focus sessions",
-         [&](StagedPlan& p) {
-             std::vector<std::string> order = idsOf(p.stagedSessions());
-             std::swap(order[0], order[2]);
-             p.reorder(order, NO_CUSTOM_PRESETS);
-         },
-         "classic"},
-        {"a reorder that loses a session", [&](StagedPlan& p) { p.reorder({id(p, 0)}, NO_CUSTOM_PRESETS); }, "classic"},
         {"move out of range", [](StagedPlan& p) { p.moveSession(0, 8, NO_CUSTOM_PRESETS); }, "classic"},
     };
     for (const Case& c : cases) {
@@ -113,13 +105,14 @@ TEST(staged_plan_test, the_selection_never_moves_back_to_a_preset_restored_by_ha
     const std::string first = plan.stagedSessions()[0].id;
     plan.changeDuration(first, std::nullopt, NO_CUSTOM_PRESETS);
     plan.changeDuration(first, 15.0, NO_CUSTOM_PRESETS);
-    EXPECT_TRUE(sessionsAreEqual(plan.normalized(), PRESET_OPTIONS[2].sessions));
+    EXPECT_TRUE(sessionsAreEqual(*plan.normalized(), PRESET_OPTIONS[2].sessions));
     EXPECT_EQ(plan.selectedPresetId(), "custom");
 }
 
 TEST(staged_plan_test, choosing_loads_fresh_sessions_and_custom_or_an_unknown_id_empties_the_list)
 {
-    StagedPlan plan({{"old", 12, "focus", "active"}}, "custom");
+    StagedPlan plan(std::make_shared<const std::vector<Session>>(std::vector<Session>{{"old", 12, "focus", "active"}}),
+                    "custom");
     plan.choosePreset("deep", NO_CUSTOM_PRESETS);
     EXPECT_EQ(plan.selectedPresetId(), "deep");
     EXPECT_TRUE(sessionsAreEqual(plan.stagedSessions(), PRESET_OPTIONS[1].sessions));
@@ -168,6 +161,27 @@ TEST(staged_plan_test, starts_from_the_live_plan_and_its_preset_unless_they_no_l
 
     f.applyPlan({{25, "focus"}}, "quick");
     EXPECT_EQ(StagedPlan::fromStore(s.sessions).selectedPresetId(), "custom");
+}
+
+TEST(staged_plan_test, shares_the_live_list_until_a_change_which_leaves_the_live_plan_as_it_was)
+{
+    StoreFixture f;
+    Stores& s = f.open();
+    f.applyPlan(PRESET_OPTIONS[0].sessions, "classic");
+    const SessionList live = s.sessions.sessions();
+    const std::vector<Session> before = *live;
+
+    StagedPlan plan = StagedPlan::fromStore(s.sessions);
+    EXPECT_EQ(plan.stagedList(), live) << "a long stored plan is not copied to be looked at";
+    EXPECT_EQ(plan.normalized(), live) << "nor to be shown";
+
+    plan.moveSession(0, 1, s.sessions.customPresets());
+    plan.changeDuration(plan.stagedSessions()[0].id, std::nullopt, s.sessions.customPresets());
+    EXPECT_EQ(*live, before);
+    EXPECT_EQ(s.sessions.sessions(), live);
+    EXPECT_EQ(plan.stagedSessions()[1].id, before[0].id);
+    EXPECT_EQ(plan.normalized()->at(0).duration, MIN_DURATION);
+    EXPECT_TRUE(std::isnan(plan.stagedSessions()[0].duration));
 }
 
 TEST(staged_plan_test, deleting_the_selected_custom_preset_empties_the_list_and_leaves_the_live_plan)

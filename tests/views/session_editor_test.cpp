@@ -1,5 +1,6 @@
 #include "views/editor/session_editor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -359,7 +360,7 @@ TEST(session_editor_test, a_drag_from_the_handle_swaps_past_the_middle_and_the_c
     EXPECT_TRUE(f.stores.sessions.sessions()->front().type == "focus") << "nothing applied";
 }
 
-// Six sessions in edit mode, in a scroll area too short to show them all.
+// A plan, six sessions unless told, in edit mode in a scroll area too short to show them all.
 struct ScrolledEditor {
     testing::ViewFixture f;
     QScrollArea area;
@@ -368,9 +369,10 @@ struct ScrolledEditor {
     EditableSessionList& list() const { return *editableList(editor); }
 
     // True once the editor shows its cards, settled.
-    bool open()
+    bool open(const std::vector<core::SessionTemplate>& plan = {
+                  {25, "focus"}, {5, "break"}, {25, "focus"}, {5, "break"}, {25, "focus"}, {15, "break"}})
     {
-        f.store.applyPlan({{25, "focus"}, {5, "break"}, {25, "focus"}, {5, "break"}, {25, "focus"}, {15, "break"}});
+        f.store.applyPlan(plan);
         editor = new SessionEditor(f.context());
         area.setWidget(editor);
         area.setWidgetResizable(true);
@@ -420,6 +422,69 @@ TEST(session_editor_test, a_card_moved_with_alt_arrows_stays_in_view_as_the_page
     }
     EXPECT_EQ(list.cards().back(), moved);
     EXPECT_GT(scrolled.area.verticalScrollBar()->value(), 0);
+}
+
+TEST(session_editor_test, a_plan_of_twenty_thousand_sessions_is_edited_with_cards_only_for_what_is_in_view)
+{
+    std::vector<core::SessionTemplate> plan;
+    for (int i = 0; i < 20'000; ++i)
+        plan.push_back({static_cast<double>(1 + i % 90), i % 2 ? "break" : "focus"});
+    ScrolledEditor scrolled;
+    ASSERT_TRUE(scrolled.open(plan));
+    EditableSessionList& list = scrolled.list();
+    SessionEditor* editor = scrolled.editor;
+    const QWidget* view = scrolled.area.viewport();
+    QScrollBar* bar = scrolled.area.verticalScrollBar();
+
+    // Every card is the session at its place, and together they cover the view.
+    const auto shownRight = [&] {
+        const std::vector<SessionCard*>& cards = list.cards();
+        ASSERT_FALSE(cards.empty());
+        EXPECT_LE(cards.size(), 12u) << "cards for what is on screen, not for the plan";
+        const std::vector<core::Session>& staged = editor->plan().stagedSessions();
+        for (const SessionCard* card : cards)
+            EXPECT_EQ(card->session().id, staged.at(static_cast<std::size_t>(card->position() - 1)).id);
+        EXPECT_LE(cards.front()->mapTo(view, QPoint()).y(), 0);
+        EXPECT_GE(cards.back()->mapTo(view, QPoint(0, cards.back()->height())).y(), view->height());
+    };
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    shownRight();
+    const std::size_t from = static_cast<std::size_t>(list.cards().at(3)->position() - 1);
+    EXPECT_GT(from, 100u);
+
+    // Tab walks on through cards made as the page follows the focus.
+    list.cards().at(3)->durationField()->lineEdit()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3 * 8; ++i)
+        testing::pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Session %1 minutes").arg(from + 9));
+    QApplication::processEvents();
+    shownRight();
+
+    // A keyboard move and a removal far down the list change just those sessions.
+    const auto focused = std::find_if(list.cards().begin(), list.cards().end(), [](const SessionCard* c) {
+        return c->isAncestorOf(QApplication::focusWidget());
+    });
+    ASSERT_NE(focused, list.cards().end());
+    SessionCard* card = *focused;
+    const auto at = static_cast<std::size_t>(card->position() - 1);
+    const std::string movedId = editor->plan().stagedSessions()[at].id;
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+    QApplication::sendEvent(card->dragHandle(), &altDown);
+    EXPECT_EQ(editor->plan().stagedSessions()[at + 1].id, movedId);
+    EXPECT_EQ(card->position(), static_cast<int>(at) + 2);
+    const std::string removedId = list.cards().at(0)->session().id;
+    clickOn(list.cards().at(0)->deleteButton());
+    ASSERT_EQ(editor->plan().stagedSessions().size(), 19'999u);
+    QApplication::processEvents();
+    shownRight();
+
+    // Apply stores every session.
+    clickOn(button(editor, QStringLiteral("applySessions")));
+    const std::vector<core::Session>& stored = *scrolled.f.stores.sessions.sessions();
+    ASSERT_EQ(stored.size(), 19'999u);
+    EXPECT_EQ(stored[at].id, movedId) << "one place down, and one up for the removal above";
+    EXPECT_TRUE(std::none_of(stored.begin(), stored.end(), [&](const core::Session& s) { return s.id == removedId; }));
 }
 
 TEST(session_editor_test, tab_walks_the_cards_in_list_order_and_a_deleted_cards_focus_moves_to_its_successor)

@@ -23,6 +23,12 @@
 #include "style/typography.h"
 
 namespace budtick::views {
+namespace {
+
+// Cards made beyond each edge of the view, so that a short scroll or a Tab shows one at once.
+constexpr std::size_t SPARE_CARDS = 2;
+
+}  // namespace
 
 // The lifted card's shadow, over the other cards (the panel draws the resting shadows beneath
 // all of them).
@@ -45,12 +51,12 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* /*event*/) override
+    void paintEvent(QPaintEvent* event) override
     {
         if (!m_card)
             return;
         QPainter painter(this);
-        paintElevation(painter, QRectF(m_card->geometry()), style::radius::Large, Elevation::Lifted);
+        paintElevation(painter, QRectF(m_card->geometry()), style::radius::Large, Elevation::Lifted, event->rect());
     }
 
 private:
@@ -60,6 +66,8 @@ private:
 EditableSessionList::EditableSessionList(QWidget* parent)
     : base(parent)
     , m_stackArea(new QWidget(this))
+    , m_view(new ViewFollower(this, [this] { fillView(); }))
+    , m_sessions(std::make_shared<const std::vector<core::Session>>())
     , m_empty(new kit::ThemedLabel(QStringLiteral("Your session list is empty. Add a focus or break session to begin."),
                                    14, QFont::Normal, style::ColorRole::MutedForeground, this))
     , m_limit(new kit::ThemedLabel(QStringLiteral("Maximum 10 sessions allowed."), 14, QFont::Normal,
@@ -132,54 +140,59 @@ bool EditableSessionList::isSettled() const
     return !m_dragging && !m_dragged && m_slide->state() != QAbstractAnimation::Running;
 }
 
-void EditableSessionList::setSessions(const std::vector<core::Session>& sessions)
+void EditableSessionList::setSessions(core::SessionList sessions)
 {
+    m_sessions = sessions ? std::move(sessions) : std::make_shared<const std::vector<core::Session>>();
+    const std::vector<core::Session>& list = *m_sessions;
     const QWidget* focus = focusWidget();
     std::optional<std::size_t> focusLostAt;
 
-    std::unordered_map<std::string, SessionCard*> kept;
-    for (std::size_t i = 0; i < m_cards.size(); ++i)
-        kept.emplace(m_cards[i]->session().id, m_cards[i]);
-    std::vector<SessionCard*> cards;
-    std::vector<SessionCard*> added;
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-        SessionCard* card = nullptr;
-        if (const auto found = kept.find(sessions[i].id); found != kept.end()) {
-            card = found->second;
-            kept.erase(found);
-        } else {
-            card = new SessionCard(SessionCard::Form::Edit, this);
-            card->dragHandle()->installEventFilter(this);
-            connect(card, &SessionCard::durationEdited, this, &EditableSessionList::durationEdited);
-            connect(card, &SessionCard::deleteRequested, this, &EditableSessionList::deleteRequested);
-            connect(card, &SessionCard::moveRequested, this,
-                    [this, card](const QString&, int offset) { move(card, offset); });
-            added.push_back(card);
+    // Each card finds its session again: mostly where it was or one step away (a move, a removal
+    // above), else by a look through the whole list.
+    std::unordered_map<std::string, SessionCard*> lost;
+    for (SessionCard* card : m_cards) {
+        const std::size_t was = indexOf(card);
+        std::optional<std::size_t> found;
+        for (const std::size_t at : {was, was - 1, was + 1}) {
+            if (at < list.size() && list[at].id == card->session().id) {
+                found = at;
+                break;
+            }
         }
-        card->setSession(sessions[i], static_cast<int>(i) + 1);
-        cards.push_back(card);
+        if (found)
+            card->setSession(list[*found], static_cast<int>(*found) + 1);
+        else
+            lost.emplace(card->session().id, card);
     }
-    for (std::size_t i = 0; i < m_cards.size(); ++i) {
-        SessionCard* card = m_cards[i];
-        if (std::find(cards.begin(), cards.end(), card) != cards.end())
-            continue;
+    for (std::size_t i = 0; i < list.size() && !lost.empty(); ++i) {
+        if (const auto found = lost.find(list[i].id); found != lost.end()) {
+            found->second->setSession(list[i], static_cast<int>(i) + 1);
+            lost.erase(found);
+        }
+    }
+    for (const auto& [id, card] : lost) {
         if (focus && card->isAncestorOf(focus))
-            focusLostAt = i;
+            focusLostAt = indexOf(card);
         if (card == m_dragged) {
             m_dragging = false;
             m_dragged = nullptr;
             m_liftShadow->follow(nullptr);
         }
+        std::erase(m_cards, card);
+        m_slideFrom.erase(card);
         // Possibly inside the card's own click handler.
         card->hide();
         card->deleteLater();
     }
-    m_cards = std::move(cards);
+    std::sort(m_cards.begin(), m_cards.end(),
+              [](const SessionCard* a, const SessionCard* b) { return a->position() < b->position(); });
 
-    const std::size_t count = m_cards.size();
+    const std::size_t count = list.size();
     // The room for the cards shrinks along with the slide of the cards below a removed one, so the
-    // add buttons never jump under a card that is still on its way up.
-    m_heightTo = count ? static_cast<int>(count) * (cardHeight() + CARD_GAP) - CARD_GAP : 0;
+    // add buttons never jump under a card that is still on its way up. Qt's widget heights are
+    // ints: a plan too long for them is cut there.
+    const qint64 room = count ? static_cast<qint64>(count) * (cardHeight() + CARD_GAP) - CARD_GAP : 0;
+    m_heightTo = static_cast<int>(std::min<qint64>(room, QWIDGETSIZE_MAX / 2));
     if (count == 0 || !m_stackArea->isVisible() || m_heightTo > m_stackArea->height())
         m_stackArea->setFixedHeight(m_heightTo);
     m_stackArea->setVisible(count > 0);
@@ -189,14 +202,111 @@ void EditableSessionList::setSessions(const std::vector<core::Session>& sessions
     m_addFocus->setEnabled(!full);
     m_addBreak->setEnabled(!full);
 
-    for (SessionCard* card : added) {
-        card->resize(m_stackArea->width(), cardHeight());
-        card->move(
-            slotPosition(static_cast<std::size_t>(std::find(m_cards.begin(), m_cards.end(), card) - m_cards.begin())));
-        card->show();
-    }
+    fillView();
     placeCards(true);
+    chainTabOrder();
 
+    // Focus in a removed card moves to the delete button that took its place, or the one above.
+    if (focusLostAt) {
+        const std::size_t at = std::min(*focusLostAt, count - 1);
+        const auto card =
+            std::find_if(m_cards.begin(), m_cards.end(), [&](const SessionCard* c) { return indexOf(c) == at; });
+        if (count > 0 && card != m_cards.end())
+            (*card)->deleteButton()->setFocus(Qt::OtherFocusReason);
+        else if (m_addFocus->isEnabled())
+            m_addFocus->setFocus(Qt::OtherFocusReason);
+    }
+    update();
+}
+
+std::size_t EditableSessionList::indexOf(const SessionCard* card)
+{
+    return static_cast<std::size_t>(card->position() - 1);
+}
+
+SessionCard* EditableSessionList::makeCard(std::size_t index)
+{
+    auto* card = new SessionCard(SessionCard::Form::Edit, this);
+    card->dragHandle()->installEventFilter(this);
+    connect(card, &SessionCard::durationEdited, this, &EditableSessionList::durationEdited);
+    connect(card, &SessionCard::deleteRequested, this, &EditableSessionList::deleteRequested);
+    connect(card, &SessionCard::moveRequested, this, [this, card](const QString&, int offset) { move(card, offset); });
+    card->setSession((*m_sessions)[index], static_cast<int>(index) + 1);
+    return card;
+}
+
+std::pair<std::size_t, std::size_t> EditableSessionList::sessionsInView()
+{
+    const std::size_t count = m_sessions->size();
+    // A plan that could be made here has all its cards.
+    if (count <= core::MAX_STAGED_SESSIONS)
+        return {0, count};
+    const QRect visible = m_view->visibleRect().translated(0, -m_stackArea->y());
+    if (visible.isEmpty() || !m_stackArea->isVisible())
+        return {0, 0};
+    const int step = cardHeight() + CARD_GAP;
+    const auto clamp = [count](qint64 index) { return static_cast<std::size_t>(std::clamp<qint64>(index, 0, count)); };
+    const std::size_t first = clamp(qint64(visible.top()) / step - qint64(SPARE_CARDS));
+    const std::size_t end = clamp(qint64(visible.bottom()) / step + 1 + qint64(SPARE_CARDS));
+    return {first, std::max(first, end)};
+}
+
+bool EditableSessionList::fillView()
+{
+    const auto [first, end] = sessionsInView();
+    m_filled = {first, end};
+    const QWidget* focus = focusWidget();
+    bool changed = false;
+    // Cards gone out of view go, unless they hold the focus or the pointer.
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        SessionCard* card = *it;
+        const std::size_t index = indexOf(card);
+        const bool held = card == m_dragged || (focus && card->isAncestorOf(focus));
+        if ((index >= first && index < end) || held) {
+            ++it;
+            continue;
+        }
+        m_slideFrom.erase(card);
+        card->hide();
+        card->deleteLater();
+        it = m_cards.erase(it);
+        changed = true;
+    }
+    std::vector<SessionCard*> made;
+    auto have = m_cards.begin();
+    for (std::size_t index = first; index < end; ++index) {
+        while (have != m_cards.end() && indexOf(*have) < index)
+            ++have;
+        if (have != m_cards.end() && indexOf(*have) == index)
+            continue;
+        made.push_back(makeCard(index));
+    }
+    if (!made.empty()) {
+        m_cards.insert(m_cards.end(), made.begin(), made.end());
+        std::sort(m_cards.begin(), m_cards.end(),
+                  [](const SessionCard* a, const SessionCard* b) { return a->position() < b->position(); });
+        const int width = m_stackArea->width();
+        const int height = cardHeight();
+        for (SessionCard* card : made) {
+            card->setGeometry(QRect(slotPosition(indexOf(card)), QSize(width, height)));
+            card->show();
+        }
+        // The dragged card and its shadow stay over the new ones.
+        if (m_dragged) {
+            m_liftShadow->raise();
+            m_dragged->raise();
+        }
+        changed = true;
+    }
+    if (changed) {
+        chainTabOrder();
+        update();
+    }
+    return changed;
+}
+
+void EditableSessionList::chainTabOrder()
+{
     // Tab follows the list: each card's field, handle and delete button, then the add buttons.
     // The chain starts at the last control before the panel (Qt does not chain through widgets
     // that take no focus); cards made later would otherwise come last in the window.
@@ -217,22 +327,26 @@ void EditableSessionList::setSessions(const std::vector<core::Session>& sessions
     }
     setTabOrder(previous, m_addFocus);
     setTabOrder(m_addFocus, m_addBreak);
-
-    // Focus in a removed card moves to the delete button that took its place, or the one above.
-    if (focusLostAt) {
-        if (!m_cards.empty())
-            m_cards[std::min(*focusLostAt, m_cards.size() - 1)]->deleteButton()->setFocus(Qt::OtherFocusReason);
-        else if (m_addFocus->isEnabled())
-            m_addFocus->setFocus(Qt::OtherFocusReason);
-    }
-    update();
 }
 
-int EditableSessionList::cardHeight() const { return m_cards.empty() ? 0 : m_cards.front()->sizeHint().height(); }
+int EditableSessionList::cardHeight()
+{
+    if (m_cardHeight == 0) {
+        if (!m_cards.empty()) {
+            m_cardHeight = m_cards.front()->sizeHint().height();
+        } else if (!m_sessions->empty()) {
+            // Every card has the same height; a first one tells it.
+            SessionCard* probe = makeCard(0);
+            m_cardHeight = probe->sizeHint().height();
+            delete probe;
+        }
+    }
+    return m_cardHeight;
+}
 
-int EditableSessionList::slotY(std::size_t index) const { return static_cast<int>(index) * (cardHeight() + CARD_GAP); }
+int EditableSessionList::slotY(std::size_t index) { return static_cast<int>(index) * (cardHeight() + CARD_GAP); }
 
-QPoint EditableSessionList::slotPosition(std::size_t index) const
+QPoint EditableSessionList::slotPosition(std::size_t index)
 {
     return m_stackArea->geometry().topLeft() + QPoint(0, slotY(index));
 }
@@ -242,18 +356,18 @@ void EditableSessionList::placeCards(bool animate)
     const int width = m_stackArea->width();
     const int height = cardHeight();
     bool sliding = false;
-    m_slideFrom.assign(m_cards.size(), QPoint());
-    for (std::size_t i = 0; i < m_cards.size(); ++i) {
-        SessionCard* card = m_cards[i];
+    m_slideFrom.clear();
+    for (SessionCard* card : m_cards) {
         card->resize(width, height);
         if (card == m_dragged && m_dragging) {
             card->move(m_stackArea->x(), card->y());
             continue;
         }
+        const QPoint slot = slotPosition(indexOf(card));
         if (!animate)
-            card->move(slotPosition(i));
-        m_slideFrom[i] = card->pos();
-        sliding = sliding || card->pos() != slotPosition(i);
+            card->move(slot);
+        m_slideFrom.emplace(card, card->pos());
+        sliding = sliding || card->pos() != slot;
     }
     m_heightFrom = m_stackArea->height();
     if (!animate && m_heightFrom != m_heightTo) {
@@ -276,12 +390,12 @@ void EditableSessionList::placeCards(bool animate)
 
 void EditableSessionList::slideTick(qreal progress)
 {
-    for (std::size_t i = 0; i < m_cards.size() && i < m_slideFrom.size(); ++i) {
-        SessionCard* card = m_cards[i];
+    for (SessionCard* card : m_cards) {
         if (card == m_dragged && m_dragging)
             continue;
-        const QPoint from = m_slideFrom[i];
-        const QPoint to = slotPosition(i);
+        const QPoint to = slotPosition(indexOf(card));
+        const auto started = m_slideFrom.find(card);
+        const QPoint from = started != m_slideFrom.end() ? started->second : to;
         card->move(from.x() + qRound((to.x() - from.x()) * progress),
                    from.y() + qRound((to.y() - from.y()) * progress));
     }
@@ -317,29 +431,26 @@ void EditableSessionList::beginDrag(SessionCard* card, const QPoint& pointer)
 
 void EditableSessionList::dragTo(const QPoint& pointer)
 {
-    auto index = static_cast<std::size_t>(std::find(m_cards.begin(), m_cards.end(), m_dragged) - m_cards.begin());
-    if (index >= m_cards.size())
+    if (!m_dragged || m_sessions->empty())
         return;
+    const std::size_t last = m_sessions->size() - 1;
     const int height = cardHeight();
-    const int top = std::clamp(pointer.y() - m_grabOffset, slotPosition(0).y(), slotPosition(m_cards.size() - 1).y());
+    const int top = std::clamp(pointer.y() - m_grabOffset, slotPosition(0).y(), slotPosition(last).y());
     m_dragged->move(m_stackArea->x(), top);
 
     // Past the middle of a neighbour, the dragged card takes its slot: its bottom edge going
-    // down, its top edge going up (doubled, so that an odd height has an exact middle).
-    bool swapped = false;
-    while (index + 1 < m_cards.size() && 2 * (top + height) > 2 * slotPosition(index + 1).y() + height) {
-        std::swap(m_cards[index], m_cards[index + 1]);
-        ++index;
-        swapped = true;
-    }
-    while (index > 0 && 2 * top < 2 * slotPosition(index - 1).y() + height) {
-        std::swap(m_cards[index], m_cards[index - 1]);
-        --index;
-        swapped = true;
-    }
-    if (swapped) {
-        placeCards(true);
-        announceOrder();
+    // down, its top edge going up (doubled, so that an odd height has an exact middle). Each step
+    // is the editor's; the card follows the list it hands back.
+    for (int guard = 0; m_dragged && guard < 4096; ++guard) {
+        const std::size_t index = indexOf(m_dragged);
+        if (index < last && 2 * (top + height) > 2 * slotPosition(index + 1).y() + height)
+            Q_EMIT moveRequested(index, index + 1);
+        else if (index > 0 && 2 * top < 2 * slotPosition(index - 1).y() + height)
+            Q_EMIT moveRequested(index, index - 1);
+        else
+            break;
+        if (m_dragged && indexOf(m_dragged) == index)
+            break;  // nobody took the move
     }
     m_liftShadow->update();
     update();
@@ -381,33 +492,20 @@ void EditableSessionList::endDrag()
 
 void EditableSessionList::move(SessionCard* card, int offset)
 {
-    const auto index = std::find(m_cards.begin(), m_cards.end(), card) - m_cards.begin();
-    const auto target = index + offset;
-    if (m_dragging || index >= static_cast<std::ptrdiff_t>(m_cards.size()) || target < 0
-        || target >= static_cast<std::ptrdiff_t>(m_cards.size()))
+    const std::size_t index = indexOf(card);
+    const std::size_t target = index + static_cast<std::size_t>(offset);
+    if (m_dragging || target >= m_sessions->size() || target == index)
         return;
-    std::swap(m_cards[static_cast<std::size_t>(index)], m_cards[static_cast<std::size_t>(target)]);
-    placeCards(true);
-    announceOrder();
+    Q_EMIT moveRequested(index, target);
     // A card moved from the keyboard stays in view: the page scrolls to its new slot.
     QScrollArea* area = nullptr;
     for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
         area = qobject_cast<QScrollArea*>(w);
     if (area && area->widget() && area->widget()->isAncestorOf(this)) {
-        const QPoint slot = mapTo(area->widget(), slotPosition(static_cast<std::size_t>(target)));
+        const QPoint slot = mapTo(area->widget(), slotPosition(indexOf(card)));
         const int half = cardHeight() / 2;
         area->ensureVisible(slot.x(), slot.y() + half, 0, half + CARD_GAP);
     }
-}
-
-void EditableSessionList::announceOrder()
-{
-    QStringList ids;
-    for (std::size_t i = 0; i < m_cards.size(); ++i) {
-        m_cards[i]->setSession(m_cards[i]->session(), static_cast<int>(i) + 1);
-        ids.push_back(QString::fromStdString(m_cards[i]->session().id));
-    }
-    Q_EMIT reordered(ids);
 }
 
 bool EditableSessionList::eventFilter(QObject* watched, QEvent* event)
@@ -416,8 +514,10 @@ bool EditableSessionList::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Move
             || (event->type() == QEvent::Resize
                 && static_cast<QResizeEvent*>(event)->size().width()
-                    != static_cast<QResizeEvent*>(event)->oldSize().width()))
+                    != static_cast<QResizeEvent*>(event)->oldSize().width())) {
+            fillView();
             placeCards(false);
+        }
         return false;
     }
     SessionCard* card = nullptr;
@@ -445,8 +545,27 @@ bool EditableSessionList::eventFilter(QObject* watched, QEvent* event)
     return base::eventFilter(watched, event);
 }
 
-void EditableSessionList::paintEvent(QPaintEvent* /*event*/)
+void EditableSessionList::showEvent(QShowEvent* event)
 {
+    base::showEvent(event);
+    m_view->follow();
+    fillView();
+}
+
+void EditableSessionList::paintEvent(QPaintEvent* event)
+{
+    // However the view moved (the scroll area may glide), it repaints what comes into view: the
+    // cards follow, after this paint.
+    if (!m_fillPending && sessionsInView() != m_filled) {
+        m_fillPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fillPending = false;
+                fillView();
+            },
+            Qt::QueuedConnection);
+    }
     const style::Palette& palette = style::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -455,7 +574,7 @@ void EditableSessionList::paintEvent(QPaintEvent* /*event*/)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RADIUS - 0.5, RADIUS - 0.5);
     for (const SessionCard* card : m_cards) {
         if (card != m_dragged)
-            paintElevation(painter, QRectF(card->geometry()), style::radius::Large, Elevation::Small);
+            paintElevation(painter, QRectF(card->geometry()), style::radius::Large, Elevation::Small, event->rect());
     }
 }
 

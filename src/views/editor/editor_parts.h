@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QLabel>
+#include <QPointer>
 #include <QRectF>
 
 #include "kit/icon.h"
@@ -33,7 +36,36 @@ private:
 // being dragged is lifted.
 enum class Elevation { Small = 0, Medium = 1, Lifted = 2 };
 
-// The box's shadow, drawn outside it; the parent of a box paints it before the box itself.
-void paintElevation(QPainter& painter, const QRectF& box, qreal radius, Elevation elevation);
+// The box's shadow, drawn outside it; the parent of a box paints it before the box itself. Only
+// what falls in `visible` is made, so a box may be far taller than the screen.
+void paintElevation(QPainter& painter, const QRectF& box, qreal radius, Elevation elevation, const QRectF& visible);
+
+// A list that may be far longer than the screen builds only what is in view of the scroll area it
+// sits in. This follows that view: `moved` runs whenever the list's part in view may have changed
+// (the area scrolled or its viewport was resized).
+class ViewFollower final : public QObject {
+    Q_OBJECT
+
+public:
+    using base = QObject;
+
+    ViewFollower(QWidget* list, std::function<void()> moved);
+
+    // Looks for the scroll area again; a list calls it when shown, as it may have moved.
+    void follow();
+    // The part of the list in view, in the list's coordinates: within the viewport, or within the
+    // window without a scroll area. Empty when none of it is.
+    [[nodiscard]] QRect visibleRect() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_list;
+    std::function<void()> m_moved;
+    // Kept as a plain widget: it is looked at while the area is being torn down.
+    QPointer<QWidget> m_viewport;
+    QMetaObject::Connection m_scrolling;
+};
 
 }  // namespace budtick::views

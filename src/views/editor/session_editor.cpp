@@ -77,14 +77,11 @@ SessionEditor::SessionEditor(const ViewContext& context, QWidget* parent)
                     plan.changeDuration(id.toStdString(), minutes, presets);
                 });
             });
-    connect(m_editable, &EditableSessionList::reordered, this, [this](const QStringList& ids) {
-        std::vector<std::string> order;
-        for (const QString& id : ids)
-            order.push_back(id.toStdString());
-        change([&](core::StagedPlan& plan, const auto& presets) { plan.reorder(order, presets); });
+    connect(m_editable, &EditableSessionList::moveRequested, this, [this](std::size_t from, std::size_t to) {
+        change([&](core::StagedPlan& plan, const auto& presets) { plan.moveSession(from, to, presets); });
     });
     connect(m_save, &QAbstractButton::clicked, this,
-            [this] { openSaveAsPresetDialog(m_context, window(), m_plan.normalized()); });
+            [this] { openSaveAsPresetDialog(m_context, window(), *m_plan.normalized()); });
     connect(m_apply, &QAbstractButton::clicked, this, [this] { apply(); });
 
     // Only the custom presets are followed here; the staged list keeps what the user made of it
@@ -117,7 +114,7 @@ void SessionEditor::refresh()
     m_editToggle->setText(editing ? QStringLiteral("Exit Edit Mode") : QStringLiteral("Edit Sessions"));
     m_editToggle->setIcon(editing ? QStringLiteral("circle-check") : QStringLiteral("pen-square"));
     if (editing)
-        m_editable->setSessions(m_plan.stagedSessions());
+        m_editable->setSessions(m_plan.stagedList());
     else
         m_list->setSessions(m_plan.normalized());
     m_editable->setVisible(editing);
@@ -145,12 +142,13 @@ void SessionEditor::apply()
     m_context.navigate("/");
 }
 
-void SessionEditor::paintEvent(QPaintEvent* /*event*/)
+void SessionEditor::paintEvent(QPaintEvent* event)
 {
     if (!m_editable->isVisible())
         return;
     QPainter painter(this);
-    paintElevation(painter, QRectF(m_editable->geometry()), EditableSessionList::RADIUS, Elevation::Medium);
+    paintElevation(painter, QRectF(m_editable->geometry()), EditableSessionList::RADIUS, Elevation::Medium,
+                   event->rect());
 }
 
 }  // namespace budtick::views

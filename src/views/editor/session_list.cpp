@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <QAbstractScrollArea>
-#include <QEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "editor_parts.h"
@@ -26,6 +23,8 @@ SessionList::SessionList(QWidget* parent)
     , m_empty(new kit::ThemedLabel(
           QStringLiteral("Your session list is empty. Edit and add a focus or break session to begin."), 14,
           QFont::Normal, style::ColorRole::MutedForeground, this))
+    , m_view(new ViewFollower(this, [this] { placeCards(); }))
+    , m_sessions(std::make_shared<const std::vector<core::Session>>())
 {
     setObjectName(QStringLiteral("SessionList"));
     m_empty->setObjectName(QStringLiteral("emptyText"));
@@ -46,10 +45,10 @@ SessionList::SessionList(QWidget* parent)
     });
 }
 
-void SessionList::setSessions(std::vector<core::Session> sessions)
+void SessionList::setSessions(core::SessionList sessions)
 {
-    m_sessions = std::move(sessions);
-    m_empty->setVisible(m_sessions.empty());
+    m_sessions = sessions ? std::move(sessions) : std::make_shared<const std::vector<core::Session>>();
+    m_empty->setVisible(m_sessions->empty());
     updateHeight();
     placeCards();
 }
@@ -58,9 +57,9 @@ int SessionList::rowHeight()
 {
     if (m_rowHeight == 0) {
         // Every card has the same height; a first one tells it.
-        if (m_cards.empty() && !m_sessions.empty()) {
+        if (m_cards.empty() && !m_sessions->empty()) {
             auto* card = new SessionCard(SessionCard::Form::ReadOnly, this);
-            card->setSession(m_sessions.front(), 1);
+            card->setSession(m_sessions->front(), 1);
             card->hide();
             m_cards.push_back(card);
             m_first = 0;
@@ -74,12 +73,12 @@ int SessionList::rowHeight()
 std::size_t SessionList::rowCount() const
 {
     const auto columns = static_cast<std::size_t>(m_columns);
-    return (m_sessions.size() + columns - 1) / columns;
+    return (m_sessions->size() + columns - 1) / columns;
 }
 
 void SessionList::updateHeight()
 {
-    if (m_sessions.empty()) {
+    if (m_sessions->empty()) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
         return;
@@ -90,29 +89,9 @@ void SessionList::updateHeight()
     setFixedHeight(static_cast<int>(std::min<qint64>(height, QWIDGETSIZE_MAX / 2)));
 }
 
-void SessionList::followScrolling()
-{
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(w);
-    QWidget* viewport = area ? area->viewport() : nullptr;
-    if (viewport == m_viewport)
-        return;
-    if (m_viewport)
-        m_viewport->removeEventFilter(this);
-    if (m_scrolling)
-        disconnect(m_scrolling);
-    m_viewport = viewport;
-    if (!m_viewport)
-        return;
-    // After the area's own handler, which has moved what it shows by then.
-    m_scrolling = connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
-    m_viewport->installEventFilter(this);
-}
-
 void SessionList::placeCards()
 {
-    const std::size_t count = m_sessions.size();
+    const std::size_t count = m_sessions->size();
     if (count == 0) {
         for (SessionCard* card : m_cards)
             card->deleteLater();
@@ -145,7 +124,7 @@ void SessionList::placeCards()
             card->hide();
             continue;
         }
-        card->setSession(m_sessions[index], static_cast<int>(index) + 1);
+        card->setSession((*m_sessions)[index], static_cast<int>(index) + 1);
         const auto row = static_cast<int>(index / columns);
         const auto column = static_cast<int>(index % columns);
         card->setGeometry(column * (width + GAP), row * step, width, height);
@@ -156,13 +135,7 @@ void SessionList::placeCards()
 
 std::pair<std::ptrdiff_t, std::ptrdiff_t> SessionList::rowsInView()
 {
-    // The part of the list in view: the scroll area's viewport, or the window without one.
-    QRect visible = rect();
-    // A page being left may already be out of the view it scrolled in.
-    if (m_viewport && m_viewport->isAncestorOf(this))
-        visible &= QRect(mapFrom(m_viewport, QPoint(0, 0)), m_viewport->size());
-    else if (window() != this)
-        visible &= QRect(mapFrom(window(), QPoint(0, 0)), window()->size());
+    const QRect visible = m_view->visibleRect();
     const int step = rowHeight() + GAP;
     const auto rows = static_cast<std::ptrdiff_t>(rowCount());
     const std::ptrdiff_t first = std::clamp<std::ptrdiff_t>(visible.top() / step - SPARE_ROWS, 0, rows);
@@ -180,22 +153,15 @@ void SessionList::resizeEvent(QResizeEvent* event)
 void SessionList::showEvent(QShowEvent* event)
 {
     base::showEvent(event);
-    followScrolling();
+    m_view->follow();
     placeCards();
 }
 
-bool SessionList::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_viewport && watched == m_viewport && event->type() == QEvent::Resize)
-        placeCards();
-    return base::eventFilter(watched, event);
-}
-
-void SessionList::paintEvent(QPaintEvent* /*event*/)
+void SessionList::paintEvent(QPaintEvent* event)
 {
     // However the view moved (the scroll area may glide), it repaints what comes into view: the
     // cards follow, after this paint.
-    if (!m_sessions.empty() && !m_placePending && rowsInView() != m_placedRows) {
+    if (!m_sessions->empty() && !m_placePending && rowsInView() != m_placedRows) {
         m_placePending = true;
         QMetaObject::invokeMethod(
             this,
@@ -208,7 +174,7 @@ void SessionList::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     for (const SessionCard* card : m_cards) {
         if (card->isVisible())
-            paintElevation(painter, QRectF(card->geometry()), style::radius::Large, Elevation::Small);
+            paintElevation(painter, QRectF(card->geometry()), style::radius::Large, Elevation::Small, event->rect());
     }
 }
 

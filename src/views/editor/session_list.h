@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include <QPointer>
 #include <QWidget>
 
 #include "core/model.h"
@@ -13,6 +12,7 @@
 namespace budtick::views {
 
 class SessionCard;
+class ViewFollower;
 
 // The staged plan, read-only: a grid of cards, one column, two from a wide window; or the empty
 // text. A stored plan may hold any number of sessions, so it costs what is on screen: the list
@@ -29,7 +29,7 @@ public:
     explicit SessionList(QWidget* parent = nullptr);
 
     // The normalized list.
-    void setSessions(std::vector<core::Session> sessions);
+    void setSessions(core::SessionList sessions);
     // The cards on screen, in list order, the first showing session `firstShown()`.
     [[nodiscard]] const std::vector<SessionCard*>& cards() const { return m_cards; }
     [[nodiscard]] std::size_t firstShown() const { return m_first; }
@@ -39,7 +39,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     [[nodiscard]] int rowHeight();
@@ -49,18 +48,14 @@ private:
     [[nodiscard]] std::pair<std::ptrdiff_t, std::ptrdiff_t> rowsInView();
     // Fills cards for the rows the view shows, placed in their cells.
     void placeCards();
-    void followScrolling();
 
     kit::ThemedLabel* m_empty;
-    std::vector<core::Session> m_sessions;
+    ViewFollower* m_view;
+    core::SessionList m_sessions;  // never null
     std::vector<SessionCard*> m_cards;
     std::size_t m_first = 0;
     int m_columns = 1;
     int m_rowHeight = 0;  // a card's height, once a card was made
-    // The viewport of the scroll area it sits in, when there is one: kept as a plain widget, it
-    // is looked at while the area is being torn down. And the area's scroll bar's connection.
-    QPointer<QWidget> m_viewport;
-    QMetaObject::Connection m_scrolling;
     std::pair<std::ptrdiff_t, std::ptrdiff_t> m_placedRows;  // the rows the cards were placed for
     bool m_placePending = false;
 };
