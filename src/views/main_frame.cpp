@@ -44,6 +44,8 @@ QWidget* MainFrame::createPage(const std::string& path, const ViewContext& conte
         page = placeholder(QStringLiteral("Calendar page is coming soon"));
     else if (Router::samePath(path, "/settings"))
         page = new SettingsPage(context);
+    else if (Router::samePath(path, CHOOSE_PLAN_PATH))
+        page = new SettingsPage(context, SettingsPage::Entry::ChoosePlan);
     if (page)
         page->setProperty("routePath", QString::fromStdString(path));
     return page;

@@ -7,6 +7,10 @@
 
 namespace budtick::views {
 
+// The settings page, entered to choose a plan: the preset picker has the focus and its list is
+// open.
+inline constexpr char CHOOSE_PLAN_PATH[] = "/settings/plan";
+
 // The main window's navigation: a current path with a history of entries. Navigating to the
 // path already shown replaces the entry instead of pushing one, and does not enter the page
 // again.

@@ -12,7 +12,9 @@
 #include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
+#include "kit/text_button.h"
 #include "progress_dots.h"
+#include "router.h"
 #include "style/palette.h"
 #include "sync/mini_timer_control.h"
 
@@ -133,8 +135,10 @@ TimerPage::TimerPage(const ViewContext& context, QWidget* parent)
     , m_soundBar(new SoundBar(context, this))
     , m_display(new face::TimerDisplay(context.playerFactory, this))
     , m_controls(new TimerControls(context.stores, this))
+    , m_choosePlan(new kit::TextButton(QStringLiteral("Choose a plan"), kit::TextButton::Variant::Primary, this))
 {
     setObjectName("TimerPage");
+    m_choosePlan->setObjectName(QStringLiteral("choosePlan"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(32);
@@ -143,7 +147,9 @@ TimerPage::TimerPage(const ViewContext& context, QWidget* parent)
     m_display->setMaximumWidth(MAX_FACE_WIDTH);
     column->addWidget(m_display, 0, Qt::AlignHCenter);
     column->addWidget(m_controls);
+    column->addWidget(m_choosePlan, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    connect(m_choosePlan, &QAbstractButton::clicked, this, [this] { m_context.navigate(CHOOSE_PLAN_PATH); });
 
     core::Stores& stores = m_context.stores;
     for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed, &stores.settings.changed})
@@ -169,6 +175,7 @@ void TimerPage::refresh()
     m_dots->setSessions(stores.sessions.sessions());
     m_soundBar->refresh();
     m_controls->refresh();
+    m_choosePlan->setVisible(stores.sessions.sessions()->empty());
 
     m_display->setState(core::timerStateOf(stores));
 }
@@ -181,9 +188,12 @@ void TimerPage::showEvent(QShowEvent* event)
         m_entered = true;
         if (!m_context.stores.sessions.activeSessionIndex())
             m_context.stores.timer.clearTimer();
-        // The main action is where the keyboard starts: Space starts or pauses the countdown.
-        else if (!window()->focusWidget())
-            m_controls->playPauseButton()->setFocus(Qt::OtherFocusReason);
+        // The main action is where the keyboard starts: Space starts or pauses the countdown, or
+        // chooses a first plan.
+        QWidget* main =
+            m_choosePlan->isVisibleTo(this) ? static_cast<QWidget*>(m_choosePlan) : m_controls->playPauseButton();
+        if (!window()->focusWidget() && main->isVisibleTo(this))
+            main->setFocus(Qt::OtherFocusReason);
     }
 }
 

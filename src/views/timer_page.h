@@ -13,6 +13,7 @@ namespace budtick::kit {
 class IconButton;
 class PrimaryButton;
 class Switch;
+class TextButton;
 }  // namespace budtick::kit
 
 namespace budtick::views {
@@ -53,7 +54,8 @@ private:
     kit::IconButton* m_skip;
 };
 
-// The home page: progress dots, the sound bar, the face and the controls. It holds no state of
+// The home page: progress dots, the sound bar, the face and the controls, or "Choose a plan" below
+// the empty plan's text. It holds no state of
 // its own; store changes are gathered and drawn once at the end of the event-loop turn, so a
 // completion sequence shows only its end state.
 class TimerPage final : public QWidget {
@@ -79,6 +81,7 @@ private:
     SoundBar* m_soundBar;
     face::TimerDisplay* m_display;
     TimerControls* m_controls;
+    kit::TextButton* m_choosePlan;  // shown while the plan is empty
     bool m_refreshPending = false;
     bool m_entered = false;
     std::vector<core::Signal<>::ScopedConnection> m_connections;  // end with the page

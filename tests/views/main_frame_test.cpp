@@ -1,6 +1,7 @@
 #include "views/main_frame.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,11 +14,13 @@
 #include "kit/instant_tooltip.h"
 #include "kit/primary_button.h"
 #include "kit/switch.h"
+#include "kit/text_button.h"
 #include "style/palette.h"
 #include "style/theme.h"
 #include "support/widget_testing.h"
 #include "view_fixture.h"
 #include "views/keyboard_shortcuts.h"
+#include "views/presets/preset_picker.h"
 #include "views/router.h"
 #include "views/side_nav.h"
 #include "views/timer_page.h"
@@ -115,6 +118,38 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     EXPECT_TRUE(settings->showsDot());
     EXPECT_EQ(focus->accessibleName(), "Focus");
     EXPECT_EQ(settings->accessibleName(), "Settings");
+}
+
+TEST(main_frame_test, a_first_start_offers_choose_a_plan_which_opens_the_preset_list_with_the_focus)
+{
+    testing::ViewFixture f;
+    Router router;
+    MainFrame frame(f.context(), router);
+    frame.resize(700, 760);
+    ASSERT_TRUE(testing::showActive(frame));
+    QCoreApplication::processEvents();
+    auto* choose = namedChild<kit::TextButton>(shownPage(&frame), QStringLiteral("choosePlan"));
+    EXPECT_TRUE(choose->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), choose) << "the keyboard starts at the way forward";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(choose)->text(QAccessible::Name), "Choose a plan");
+    const auto stored = f.store.storage.entries();
+
+    testing::pressKey(choose, Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        auto* picker = shownPage(&frame)->findChild<PresetPicker*>();
+        return picker && picker->isPopupShown();
+    }));
+    auto* picker = shownPage(&frame)->findChild<PresetPicker*>();
+    EXPECT_EQ(frame.focusWidget(), picker) << "the focus is back on the picker when its list closes";
+    EXPECT_TRUE(sideNav(&frame)->items()[1]->isActive());
+    EXPECT_EQ(f.store.storage.entries(), stored) << "the empty plan stays as it is";
+
+    // Once there is a plan, the button is gone.
+    picker->hidePopup();
+    f.store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+    router.navigate("/");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(namedChild<kit::TextButton>(shownPage(&frame), QStringLiteral("choosePlan"))->isVisible());
 }
 
 int difference(QColor a, QColor b)

@@ -62,7 +62,7 @@ struct SettingsFixture : testing::ViewFixture {
         restyle = theme.paletteChanged.connect([this](const std::string& name) { style::applyPalette(&window, name); });
         theme.start();
         store.events.clear();
-        page = new SettingsPage(context(), &window);
+        page = new SettingsPage(context(), SettingsPage::Entry::Top, &window);
         window.resize(760, 900);
         page->resize(window.size());
         window.show();

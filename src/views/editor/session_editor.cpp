@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 
 #include "core/stores.h"
 #include "editable_session_list.h"
@@ -120,6 +121,18 @@ void SessionEditor::refresh()
     m_editable->setVisible(editing);
     m_list->setVisible(!editing);
     update();
+}
+
+void SessionEditor::choosePlan()
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(m_picker);
+            break;
+        }
+    }
+    m_picker->setFocus(Qt::OtherFocusReason);
+    m_picker->showPopup();
 }
 
 void SessionEditor::arrangeButtons(bool narrow)

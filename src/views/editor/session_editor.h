@@ -34,6 +34,8 @@ public:
     ~SessionEditor() override;
 
     [[nodiscard]] const core::StagedPlan& plan() const { return m_plan; }
+    // Brings the preset picker into view with the focus and its list open.
+    void choosePlan();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

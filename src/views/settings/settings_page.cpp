@@ -30,7 +30,7 @@ constexpr int HEADING_GAP = 16;
 
 }  // namespace
 
-SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
+SettingsPage::SettingsPage(const ViewContext& context, Entry entry, QWidget* parent)
     : base(parent)
     , m_context(context)
     , m_column(new QVBoxLayout(this))
@@ -44,6 +44,8 @@ SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
     , m_desktopSection(new kit::CollapsibleSection(
           QStringLiteral("Desktop"), QStringLiteral("monitor"),
           [this](QWidget* parent) { return buildDesktop(parent); }, this))
+    , m_editor(new SessionEditor(m_context, this))
+    , m_entry(entry)
 {
     setObjectName("SettingsPage");
     m_themeSection->setObjectName(QStringLiteral("section-theme"));
@@ -77,7 +79,7 @@ SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
     heading->setObjectName(QStringLiteral("sessionHeading"));
     heading->setFont(style::baseFont(14, QFont::Medium));
     session->addWidget(heading);
-    session->addWidget(new SessionEditor(m_context, this));
+    session->addWidget(m_editor);
     m_column->addLayout(session);
     m_column->addStretch(1);
 }
@@ -124,6 +126,17 @@ void SettingsPage::resizeEvent(QResizeEvent* event)
 {
     centreColumn();
     base::resizeEvent(event);
+}
+
+void SettingsPage::showEvent(QShowEvent* event)
+{
+    base::showEvent(event);
+    if (m_entry != Entry::ChoosePlan)
+        return;
+    m_entry = Entry::Top;  // once
+    // After the scroll area has laid the page out.
+    QMetaObject::invokeMethod(
+        this, [this] { m_editor->choosePlan(); }, Qt::QueuedConnection);
 }
 
 void SettingsPage::paintEvent(QPaintEvent* /*event*/)

@@ -13,6 +13,7 @@ class CollapsibleSection;
 
 namespace budtick::views {
 
+class SessionEditor;
 class UpdateBanner;
 
 // The settings page: the update banner, the "Theme & Plant" and "Sound & Alarms" sections, and
@@ -29,11 +30,16 @@ public:
     static constexpr int PADDING_Y = 16;
     static constexpr int BLOCK_GAP = 16;
 
-    explicit SettingsPage(const ViewContext& context, QWidget* parent = nullptr);
+    // How the page is entered: at its top, or to choose a plan (the preset picker focused, its
+    // list open).
+    enum class Entry { Top = 0, ChoosePlan = 1 };
+
+    explicit SettingsPage(const ViewContext& context, Entry entry = Entry::Top, QWidget* parent = nullptr);
     ~SettingsPage() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -48,6 +54,8 @@ private:
     kit::CollapsibleSection* m_themeSection;
     kit::CollapsibleSection* m_soundSection;
     kit::CollapsibleSection* m_desktopSection;
+    SessionEditor* m_editor;
+    Entry m_entry;
 };
 
 }  // namespace budtick::views
