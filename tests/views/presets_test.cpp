@@ -4,8 +4,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include "core/session_store.h"
 #include "core/stores.h"
 #include "kit/dialog.h"
+#include "kit/focus_ring.h"
 #include "kit/icon_button.h"
 #include "kit/text_button.h"
 #include "kit/toast_area.h"
@@ -368,6 +373,42 @@ TEST(presets_test, picker_keyboard_skips_group_labels_and_never_rechooses_the_se
     EXPECT_EQ(f.picker->shownText(), "Customize");
 }
 
+TEST(presets_test, picker_keeps_its_focus_ring_across_its_list_and_the_window_losing_activation)
+{
+    PickerFixture f;
+    f.picker->setPresets("custom", {});
+    const auto ringShown = [&f] {
+        const auto* ring = f.window.findChild<kit::FocusRing*>();
+        return ring && ring->isActive();
+    };
+    // A desktop that activates the list's own window takes the focus from the main one and gives
+    // it back when the list closes, by a choice or Escape.
+    const auto windowAwayAndBack = [&f] {
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(f.picker, &out);
+        QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(f.picker, &in);
+    };
+
+    f.picker->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ringShown());
+    sendKey(f.picker, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&f] { return f.picker->isPopupShown(); }));
+    EXPECT_TRUE(ringShown()) << "while the list is open";
+    sendKey(f.picker->view(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&f] { return !f.picker->isPopupShown(); }));
+    EXPECT_TRUE(ringShown()) << "after Escape";
+    windowAwayAndBack();
+    EXPECT_TRUE(ringShown()) << "after the window came back";
+
+    // Focus from a click shows no ring, and coming back does not bring one.
+    f.picker->clearFocus();
+    EXPECT_FALSE(ringShown());
+    f.picker->setFocus(Qt::MouseFocusReason);
+    windowAwayAndBack();
+    EXPECT_FALSE(ringShown());
+}
+
 TEST(presets_test, picker_clicks_choose_entries_but_not_group_labels)
 {
     PickerFixture f;
@@ -653,6 +694,34 @@ TEST(presets_test, three_presets_disable_creation_until_one_is_deleted_from_the_
     EXPECT_TRUE(nameField(dialog)->isEnabled());
     EXPECT_TRUE(button(dialog, QStringLiteral("newPreset"))->isEnabled());
     EXPECT_FALSE(namedChild<QLabel>(dialog, QStringLiteral("maximumPresets"))->isVisible());
+}
+
+TEST(presets_test, long_preset_names_wrap_whole_in_a_scrolling_list_and_stay_on_screen_in_the_picker)
+{
+    std::string name;
+    for (int i = 0; i < 25; ++i)
+        name += "Longname ";  // 225 characters that wrap onto many lines
+    SaveAsFixture f;
+    for (const char* id : {"a", "b", "c"})
+        f.sessions().createCustomPreset(customPreset(id, name));
+    f.window.resize(640, 480);
+    SaveAsPresetDialog* dialog = f.open();
+    const auto* area = namedChild<QScrollArea>(dialog, QStringLiteral("presetListArea"));
+    EXPECT_LE(area->mapTo(dialog, QPoint(0, area->height())).y(), dialog->panelRect().bottom() + 1)
+        << "the list ends inside the dialog";
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "and scrolls to the rest";
+    for (QLabel* label : SaveAsFixture::presetList(dialog)->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith("Longname"))
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "a label is not cut through its lines";
+    }
+
+    // The picker's open list is never wider than the screen, nor past its edges.
+    PickerFixture p;
+    p.picker->setPresets("custom", {customPreset("long", std::string(200, 'W'))});
+    p.picker->showPopup();
+    ASSERT_TRUE(waitUntil([&p] { return p.picker->isPopupShown(); }));
+    const QRect screen = p.picker->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(p.picker->view()->window()->geometry()));
 }
 
 TEST(presets_test, save_writes_the_sessions_as_templates_into_the_ticked_presets_that_still_exist)

@@ -407,8 +407,10 @@ void PresetPicker::showPopup()
     const auto place = [this, popup](QSize wanted) {
         QPoint origin = mapToGlobal(QPoint(0, height() + POPUP_GAP));
         if (const QScreen* screen = this->screen()) {
+            // Never past the screen: a long name is cut short with an ellipsis instead.
             const QRect available = screen->availableGeometry();
-            wanted.setHeight(std::min(wanted.height(), available.height()));
+            wanted = wanted.boundedTo(available.size());
+            origin.setX(std::clamp(origin.x(), available.left(), available.right() + 1 - wanted.width()));
             if (origin.y() + wanted.height() > available.bottom() + 1) {
                 const QPoint above = mapToGlobal(QPoint(0, -POPUP_GAP - wanted.height()));
                 origin.setY(above.y() >= available.top() ? above.y() : available.bottom() + 1 - wanted.height());
@@ -490,22 +492,51 @@ void PresetPicker::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
+void PresetPicker::showFocusRing(bool shown)
+{
+    if (shown && !m_ring)
+        m_ring = new kit::FocusRing(this, CONTROL_RADIUS);
+    if (m_ring)
+        m_ring->setActive(shown);
+}
+
 void PresetPicker::focusInEvent(QFocusEvent* event)
 {
-    const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-        if (!m_ring)
-            m_ring = new kit::FocusRing(this, CONTROL_RADIUS);
-        m_ring->setActive(true);
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+        m_focusVisible = false;
+        break;
+    case Qt::PopupFocusReason:
+    case Qt::ActiveWindowFocusReason:
+        // Back from the open list, or from the list's own window on a desktop that activates
+        // it: the ring shows again if it did before.
+        break;
+    default:
+        m_focusVisible = true;
+        break;
     }
+    showFocusRing(m_focusVisible);
     base::focusInEvent(event);
     update();
 }
 
 void PresetPicker::focusOutEvent(QFocusEvent* event)
 {
-    if (m_ring && event->reason() != Qt::PopupFocusReason)
-        m_ring->setActive(false);
+    // The ring stays around the control while its list is open (the list takes the focus, in
+    // more than one step).
+    const QWidget* popup = m_view->window();
+    const bool toList = event->reason() == Qt::PopupFocusReason || (popup != window() && popup->isVisible());
+    switch (toList ? Qt::PopupFocusReason : event->reason()) {
+    case Qt::PopupFocusReason:
+        break;
+    case Qt::ActiveWindowFocusReason:
+        showFocusRing(false);  // only while the window is away
+        break;
+    default:
+        m_focusVisible = false;
+        showFocusRing(false);
+        break;
+    }
     base::focusOutEvent(event);
     update();
 }

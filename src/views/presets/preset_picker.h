@@ -102,11 +102,13 @@ protected:
 
 private:
     void syncCurrentRow();
+    void showFocusRing(bool shown);
 
     QStandardItemModel* m_model;
     PresetListView* m_view;
     std::string m_selected;
     QPointer<kit::FocusRing> m_ring;
+    bool m_focusVisible = false;  // the focus came from the keyboard
     bool m_popupShown = false;
 };
 

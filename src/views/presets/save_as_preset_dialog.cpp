@@ -4,17 +4,56 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/session_store.h"
 #include "core/stores.h"
 #include "core/uuid.h"
+#include "kit/scroll_bar.h"
 #include "kit/text_button.h"
 #include "kit/themed_label.h"
 #include "preset_buttons.h"
 #include "text_field.h"
 
 namespace budtick::views {
+namespace {
+
+// The presets in a box that scrolls: as tall as they are, up to what the dialog has room for
+// (long names wrap onto many lines).
+class PresetListArea final : public QScrollArea {
+public:
+    explicit PresetListArea(QWidget* list)
+    {
+        setObjectName(QStringLiteral("presetListArea"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBar(new kit::ScrollBar(this));
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(list);
+        viewport()->setAutoFillBackground(false);
+        list->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        const int list =
+            widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+        return list + 2 * frameWidth();
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {widget()->sizeHint().width(), heightForWidth(std::max(width(), widget()->sizeHint().width()))};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 48)}; }
+};
+
+}  // namespace
 
 SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<core::Session> sessionsToSave,
                                        QWidget* window)
@@ -59,7 +98,7 @@ SaveAsPresetDialog::SaveAsPresetDialog(const ViewContext& context, std::vector<c
     listColumn->setSpacing(8);
     listColumn->addWidget(
         new kit::ThemedLabel(tr("Your Presets"), 14, QFont::Normal, style::ColorRole::MutedForeground));
-    listColumn->addWidget(m_list);
+    listColumn->addWidget(new PresetListArea(m_list), 1);
     contentLayout()->addLayout(listColumn);
 
     addButton(m_save);
