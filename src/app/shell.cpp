@@ -143,8 +143,10 @@ const std::vector<Shell::Operation>& Shell::operations()
          }},
         {"window:close", A::AnyWindow,
          [](Shell& s, std::string_view label, const Json& args) {
-             return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
-                 // Posted like the system's own close request.
+             return s.withWindow(label, args, [&s](QWidget& w) -> CommandResult {
+                 // Posted like the system's own close request; the window counts as closed from
+                 // now on, so a quick open again makes a new one instead of finding this one.
+                 s.m_windows.markClosing(&w);
                  QMetaObject::invokeMethod(
                      &w,
                      [window = QPointer<QWidget>(&w)] {
@@ -269,7 +271,11 @@ void Shell::registerWindow(const std::string& label, QWidget* window)
 {
     m_windows.add(label, window);
     window->installEventFilter(this);
-    QObject::connect(window, &QObject::destroyed, this, [this, label] { m_events.unlistenAll(label); });
+    // A window that went while a new one took its label leaves the new one's listeners alone.
+    QObject::connect(window, &QObject::destroyed, this, [this, label] {
+        if (!m_windows.find(label))
+            m_events.unlistenAll(label);
+    });
 }
 
 void Shell::registerView(const std::string& label, ViewFactory factory) { m_views[label] = std::move(factory); }

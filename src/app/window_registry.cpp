@@ -7,18 +7,26 @@
 
 namespace budtick::app {
 
-void WindowRegistry::add(const std::string& label, QWidget* window) { m_windows[label] = window; }
+void WindowRegistry::add(const std::string& label, QWidget* window) { m_windows[label] = Entry{window, false}; }
+
+void WindowRegistry::markClosing(const QWidget* window)
+{
+    for (auto& [label, entry] : m_windows) {
+        if (entry.window && entry.window.data() == window)
+            entry.closing = true;
+    }
+}
 
 QWidget* WindowRegistry::find(std::string_view label) const
 {
     const auto it = m_windows.find(label);
-    return it == m_windows.end() ? nullptr : it->second.data();
+    return it == m_windows.end() || it->second.closing ? nullptr : it->second.window.data();
 }
 
 std::string WindowRegistry::labelOf(const QObject* window) const
 {
-    for (const auto& [label, widget] : m_windows) {
-        if (widget && widget.data() == window)
+    for (const auto& [label, entry] : m_windows) {
+        if (entry.window && entry.window.data() == window)
             return label;
     }
     return {};
@@ -27,8 +35,8 @@ std::string WindowRegistry::labelOf(const QObject* window) const
 std::vector<std::string> WindowRegistry::labels() const
 {
     std::vector<std::string> result;
-    for (const auto& [label, widget] : m_windows) {
-        if (widget)
+    for (const auto& [label, entry] : m_windows) {
+        if (entry.window && !entry.closing)
             result.push_back(label);
     }
     return result;

@@ -12,16 +12,24 @@ class QEvent;
 
 namespace budtick::app {
 
-// The open top-level windows by label. A destroyed window drops out by itself.
+// The open top-level windows by label. A destroyed window drops out by itself. A window asked to
+// close is no longer open: it is neither found nor listed, and its label may take a new window
+// at once.
 class WindowRegistry {
 public:
     void add(const std::string& label, QWidget* window);
+    void markClosing(const QWidget* window);
     [[nodiscard]] QWidget* find(std::string_view label) const;
+    // Also while it closes.
     [[nodiscard]] std::string labelOf(const QObject* window) const;
     [[nodiscard]] std::vector<std::string> labels() const;
 
 private:
-    std::map<std::string, QPointer<QWidget>, std::less<>> m_windows;
+    struct Entry {
+        QPointer<QWidget> window;
+        bool closing = false;
+    };
+    std::map<std::string, Entry, std::less<>> m_windows;
 };
 
 // The shell's window-event hook: when the window labelled exactly "main" is asked to close,

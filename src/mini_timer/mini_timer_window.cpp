@@ -135,6 +135,9 @@ MiniTimerWindow::MiniTimerWindow(core::Commands& commands, face::AnimationPlayer
     m_back->setObjectName(QStringLiteral("back"));
     m_close->setObjectName(QStringLiteral("close"));
     m_face->hide();
+    // Nothing shows until the main window's theme and time are in: not the default light palette
+    // nor the empty plan's text for a moment (a flash in a dark theme).
+    setWindowOpacity(0);
     connect(m_back, &QAbstractButton::clicked, this, [this] { backToMain(); });
     connect(m_close, &QAbstractButton::clicked, this,
             [this] { (void)m_commands.invoke(MINI_TIMER_LABEL, "window:close"); });
@@ -159,16 +162,33 @@ void MiniTimerWindow::showEvent(QShowEvent* event)
 void MiniTimerWindow::setUp()
 {
     m_loading = true;
-    m_themeListener = sync::themeUpdateListener(
-        m_commands, MINI_TIMER_LABEL, [this](const std::string& palette) { style::applyPalette(this, palette); });
-    m_timerListener = sync::timerEventListener(m_commands, MINI_TIMER_LABEL, m_copy,
-                                               [this](const core::TimerFields&) { showCopy(); });
-    if (!m_themeListener.id || !m_timerListener.id)
+    m_themeListener = sync::themeUpdateListener(m_commands, MINI_TIMER_LABEL, [this](const std::string& palette) {
+        style::applyPalette(this, palette);
+        m_themeIn = true;
+        revealWhenReady();
+    });
+    m_timerListener = sync::timerEventListener(m_commands, MINI_TIMER_LABEL, m_copy, [this](const core::TimerFields&) {
+        showCopy();
+        m_timeIn = true;
+        revealWhenReady();
+    });
+    if (!m_themeListener.id || !m_timerListener.id) {
         core::log::error(LOG, "Failed to initialize listeners: the window may not listen to the main window's updates");
+        // Without them nothing would ever come: the window shows what it has.
+        m_themeIn = m_timeIn = true;
+    }
+    revealWhenReady();
+    placeBody();
+}
+
+void MiniTimerWindow::revealWhenReady()
+{
+    if (!m_loading || !m_themeIn || !m_timeIn)
+        return;
     m_loading = false;
     m_spinner->hide();
     m_face->show();
-    placeBody();
+    setWindowOpacity(1);
 }
 
 void MiniTimerWindow::showCopy() { m_face->setState(m_copy); }

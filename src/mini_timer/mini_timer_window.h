@@ -70,6 +70,8 @@ protected:
 
 private:
     void setUp();
+    // Shows the face once both the theme and the time are in.
+    void revealWhenReady();
     void backToMain();
     void showCopy();
     void placeBody();
@@ -85,6 +87,8 @@ private:
     sync::ListenerHandle m_timerListener;
     bool m_loading = true;
     bool m_setUp = false;
+    bool m_themeIn = false;
+    bool m_timeIn = false;
 };
 
 }  // namespace budtick::mini_timer

@@ -165,6 +165,27 @@ TEST_F(shell_test, the_hook_acts_only_for_the_exact_main_label_and_ignores_a_mis
     EXPECT_EQ(shell.invoke("main", "window:list").value(), Json::array());
 }
 
+TEST_F(shell_test, a_window_asked_to_close_is_no_longer_open_and_its_label_takes_a_new_window_at_once)
+{
+    // Three quick toggles of the mini timer: open, close, open again before the close has run.
+    QPointer<QWidget> first = openWindow("mini-timer");
+    ASSERT_TRUE(shell.invoke("main", "window:close", Json{{"label", "mini-timer"}}).ok());
+    EXPECT_EQ(shell.invoke("main", "window:list").value(), Json::array()) << "a closing window is not listed";
+    EXPECT_FALSE(shell.invoke("main", "window:close", Json{{"label", "mini-timer"}}).ok());
+    std::vector<std::string> heard;
+    QPointer<QWidget> second = openWindow("mini-timer");
+    (void)shell.listen("mini-timer", "timer:update", [&heard](const std::string&) { heard.push_back("update"); });
+
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(second && second->isVisible()) << "the first one's close leaves the new one open";
+    EXPECT_EQ(shell.invoke("main", "window:list").value(), Json{"mini-timer"});
+    (void)shell.invoke("main", "event:emit", Json{{"event", "timer:update"}, {"payload", nullptr}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, std::vector<std::string>{"update"}) << "and its listeners";
+}
+
 TEST_F(shell_test, events_are_delivered_by_the_event_loop_in_send_order)
 {
     std::vector<std::string> received;

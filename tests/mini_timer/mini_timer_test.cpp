@@ -92,6 +92,42 @@ TEST(mini_timer_test, a_window_opened_while_a_session_runs_mirrors_the_face_and_
     EXPECT_EQ(style::paletteNameOf(f.window.get()), "sakura-dark");
 }
 
+TEST(mini_timer_test, nothing_shows_until_the_main_windows_theme_and_time_are_in)
+{
+    budtick::testing::StoreFixture store;
+    core::Stores& stores = store.open();
+    store.applyPlan(core::PRESET_OPTIONS[0].sessions, "classic");
+    style::ThemeProvider theme{&store.storage, store.events};
+    theme.updateTheme("SAKURA");
+    theme.setMode("dark");
+    theme.start();
+    testing::BusCommands commands;
+    commands.windows.insert("mini-timer");
+    MiniTimerWindow window(commands, [](const core::AnimationDocument&) {
+        return std::make_unique<budtick::testing::FakePlayer>(144, 6,
+                                                              std::make_shared<budtick::testing::FakePlayer::Log>());
+    });
+    window.show();
+    QCoreApplication::processEvents();
+    // The main window has not answered yet: no light palette, no empty plan text.
+    const auto* face = testing::namedChild<face::TimerDisplay>(&window, QStringLiteral("TimerDisplay"));
+    EXPECT_TRUE(window.isLoading());
+    EXPECT_FALSE(face->isVisible());
+    EXPECT_EQ(window.windowOpacity(), 0);
+
+    sync::ThemeSync themeSync{theme, commands, "main"};
+    themeSync.start();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(face->isVisible()) << "the theme alone is not enough";
+    sync::TimerSync timerSync{stores, commands, "main"};
+    timerSync.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return face->isVisible(); }));
+    EXPECT_FALSE(window.isLoading());
+    EXPECT_EQ(window.windowOpacity(), 1);
+    EXPECT_EQ(style::paletteNameOf(&window), "sakura-dark");
+    EXPECT_EQ(face->timeText(), "25:00");
+}
+
 TEST(mini_timer_test, the_face_stays_square_at_the_minimum_size_and_back_restores_the_main_window)
 {
     MiniFixture f;
