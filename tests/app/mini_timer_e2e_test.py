@@ -75,6 +75,15 @@ class MiniTimerWindow(DesktopTestCase):
         self.assertIsNotNone(wait_for(lambda: self.window("Mini Timer"), 10))
         budtick.press("Mini timer", "push button")
         self.assertTrue(wait_for(lambda: self.window("Mini Timer") is None, 10))
+
+        # Three toggles faster than a window closes: open, closed, open again.
+        main = self.window("Budtick")
+        environment = self.session.environment()
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(main)], env=environment, check=True)
+        subprocess.run(["xdotool", "key", "--delay", "0", "--repeat", "3", "ctrl+m"], env=environment, check=True)
+        self.assertIsNotNone(wait_for(lambda: self.window("Mini Timer"), 10))
+        time.sleep(1)
+        self.assertIsNotNone(self.window("Mini Timer"), "the third toggle left it open")
         budtick.quit()
 
     def test_a_window_manager_keeps_it_above_and_out_of_task_lists_and_pagers(self):
