@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -52,14 +53,19 @@ SettingsPage::SettingsPage(const ViewContext& context, QWidget* parent)
     m_column->setContentsMargins(PADDING_X, PADDING_Y, PADDING_X, PADDING_Y);
     m_column->setSpacing(BLOCK_GAP);
     m_column->addWidget(m_banner);
+    m_banner->installEventFilter(this);
     if (UpdateChecker* updates = m_context.updates) {
         const auto follow = [this, updates] {
             m_banner->setUpdate(updates->updateAvailable(), [updates] {
                 if (updates->updateInfo())
                     updates->downloadUpdate(updates->updateInfo());
             });
+            m_banner->setInstruction(UpdateChecker::howToUpdate(updates->route()));
+            m_banner->setDownload(updates->download());
         };
         QObject::connect(updates, &UpdateChecker::changed, this, follow);
+        QObject::connect(updates, &UpdateChecker::downloadChanged, this,
+                         [this, updates] { m_banner->setDownload(updates->download()); });
         follow();
     }
 
@@ -124,6 +130,13 @@ void SettingsPage::resizeEvent(QResizeEvent* event)
 {
     centreColumn();
     base::resizeEvent(event);
+}
+
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_banner && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        update();
+    return base::eventFilter(watched, event);
 }
 
 void SettingsPage::paintEvent(QPaintEvent* /*event*/)
