@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include <QApplication>
 #include <QDir>
@@ -133,6 +134,9 @@ int main(int argc, char* argv[])
     for (const QString& argument : QCoreApplication::arguments().mid(1))
         updaterEnvironment.programArguments.push_back(argument.toStdString());
     updaterEnvironment.appImage = appImage ? appImage->string() : std::string();
+    std::error_code noLink;
+    updaterEnvironment.installedByPackage =
+        !appImage && updater::installedByPackage(std::filesystem::read_symlink("/proc/self/exe", noLink));
     updaterEnvironment.temporaryFolder = QDir::tempPath().toStdString();
     updaterEnvironment.extraCaFile = config.updater.caFile;
     app::DetachedLauncher launcher;

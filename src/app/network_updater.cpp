@@ -1,6 +1,10 @@
 #include "network_updater.h"
 
 #include <cstdlib>
+#if defined(_WIN32)
+#include <fstream>
+#include <iterator>
+#endif
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -76,7 +80,19 @@ bool DetachedLauncher::start(const updater::Command& command)
     return QProcess::startDetached(QString::fromStdString(command.program), arguments);
 }
 
-Json updateRecordJson(std::int64_t handle, const updater::UpdateRecord& record)
+std::string_view installRoute(const UpdaterEnvironment& environment)
+{
+#if defined(_WIN32)
+    (void)environment;
+    return "self";
+#else
+    if (!environment.appImage.empty())
+        return "self";
+    return environment.installedByPackage ? "package-manager" : "by-hand";
+#endif
+}
+
+Json updateRecordJson(std::int64_t handle, const updater::UpdateRecord& record, std::string_view install)
 {
     Json json = Json::object();
     json["handle"] = handle;
@@ -85,6 +101,7 @@ Json updateRecordJson(std::int64_t handle, const updater::UpdateRecord& record)
     json["date"] = record.date ? Json(*record.date) : Json(nullptr);
     json["body"] = record.body ? Json(*record.body) : Json(nullptr);
     json["manifest"] = record.manifest;
+    json["install"] = install;
     return json;
 }
 
@@ -114,7 +131,7 @@ void NetworkUpdater::call(std::string_view operation, const Json& args, core::Co
         return;
     }
     if (operation == "updater:install") {
-        if (const Bytes verified = m_pending[*handle].verified)
+        if (const Download verified = m_pending[*handle].verified)
             install(verified, std::move(reply));
         else
             replyLater(std::move(reply), failed("updater:install: the update has not been downloaded"));
@@ -125,8 +142,16 @@ void NetworkUpdater::call(std::string_view operation, const Json& args, core::Co
         replyLater(std::move(reply), failed(std::string(operation) + ": not an updater operation"));
         return;
     }
+    // A copy that cannot replace itself has no use for the installer: nothing is fetched.
+    if (const std::string_view route = installRoute(m_environment); route != "self") {
+        replyLater(std::move(reply),
+                   failed(route == "package-manager"
+                              ? "this copy was installed by the system's package manager; update it there"
+                              : "this copy cannot update itself; install the new version by hand"));
+        return;
+    }
     download(*handle, std::move(progress),
-             [this, handle = *handle, andInstall, reply = std::move(reply)](core::Result<Bytes> downloaded) {
+             [this, handle = *handle, andInstall, reply = std::move(reply)](core::Result<Download> downloaded) {
                  if (!downloaded) {
                      reply(failed(downloaded.error().message));
                      return;
@@ -147,7 +172,8 @@ updater::HttpRequest NetworkUpdater::request(std::string url, std::string accept
             std::string(USER_AGENT_NAME) + "/" + m_environment.version,
             m_environment.extraCaFile,
             m_environment.fetchHelper,
-            m_cancellation.get()};
+            m_cancellation.get(),
+            0};
 }
 
 void NetworkUpdater::check(core::Commands::Reply reply)
@@ -163,7 +189,8 @@ void NetworkUpdater::check(core::Commands::Reply reply)
         replyLater(std::move(reply), failed(https.error().message));
         return;
     }
-    const updater::HttpRequest request = this->request(url, "application/json");
+    updater::HttpRequest request = this->request(url, "application/json");
+    request.maxBytes = m_environment.maxManifestBytes;
     const UpdaterEnvironment environment = m_environment;
     runInBackground<core::Result<std::optional<updater::UpdateRecord>>>(
         this,
@@ -195,94 +222,109 @@ void NetworkUpdater::check(core::Commands::Reply reply)
             }
             const std::int64_t handle = m_nextHandle++;
             m_pending[handle] = Pending{**decision, nullptr};
-            reply(updateRecordJson(handle, **decision));
+            reply(updateRecordJson(handle, **decision, installRoute(m_environment)));
         },
         m_cancellation);
 }
 
 void NetworkUpdater::download(std::int64_t handle, core::Commands::Progress progress,
-                              std::function<void(core::Result<Bytes>)> done)
+                              std::function<void(core::Result<Download>)> done)
 {
     const updater::UpdateRecord& record = m_pending.at(handle).record;
-    const updater::HttpRequest request = this->request(record.url, "application/octet-stream");
+    updater::HttpRequest request = this->request(record.url, "application/octet-stream");
+    request.maxBytes = m_environment.maxDownloadBytes;
     const std::string signature = record.signature;
     const std::string publicKey = m_settings.publicKey;
+#if defined(_WIN32)
+    const std::string folder = m_environment.temporaryFolder;
+    const std::string name = "budtick-update";
+#else
+    // Beside the AppImage it replaces, so that the rename stays within one file system.
+    const updater::PathParts target = updater::splitPath(m_environment.appImage);
+    const std::string folder = target.folder;
+    const std::string name = target.name;
+#endif
     const QPointer<QObject> self(this);
-    // Progress goes to the caller as the parts arrive, each through the event loop, in order.
+    // Progress goes to the caller as it is reported, each through the event loop, in order.
     const auto send = [self, progress](Json message) {
         if (progress)
             post(self, [progress, message = std::move(message)] { progress(message); });
     };
-    runInBackground<core::Result<Bytes>>(
+    runInBackground<core::Result<Download>>(
         this,
-        [request, signature, publicKey, send]() -> core::Result<Bytes> {
+        [request, folder, name, signature, publicKey, send]() -> core::Result<Download> {
             // The download is checked against the signature whatever the transport; plain http is
             // refused all the same, as for the release server.
             if (const core::Result<void> https = updater::requireHttps(request.url); !https)
                 return https.error();
-            updater::HttpBodyEvents events;
-            events.started = [&send](std::optional<std::uint64_t> length) {
-                send(Json{{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
-            };
-            events.part = [&send](std::span<const std::uint8_t> part) {
-                send(Json{{"event", "Progress"}, {"data", {{"chunkLength", part.size()}}}});
-            };
-            core::Result<updater::HttpResponse> answer = updater::httpGet(request, events);
-            if (!answer)
-                return core::Error{"the download failed: " + answer.error().message};
-            if (!isSuccess(answer->status))
-                return core::Error{"the download failed with status " + std::to_string(answer->status)};
-            send(Json{{"event", "Finished"}});
             const core::Result<updater::PublicKey> key = updater::readPublicKey(publicKey);
             if (!key)
                 return core::Error{"the release-signing key of this build cannot be read: " + key.error().message};
-            if (const core::Result<void> verified = updater::verifySignature(answer->body, signature, *key); !verified)
-                return verified.error();
-            return std::make_shared<const std::vector<std::uint8_t>>(std::move(answer->body));
+            std::uint64_t reported = 0;
+            updater::DownloadEvents events;
+            events.started = [&send](std::optional<std::uint64_t> length) {
+                send(Json{{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
+            };
+            events.progress = [&send, &reported](std::uint64_t received, std::optional<std::uint64_t>) {
+                send(Json{{"event", "Progress"}, {"data", {{"chunkLength", received - reported}}}});
+                reported = received;
+            };
+            core::Result<updater::VerifiedDownload> downloaded =
+                updater::downloadVerified(request, folder, name, signature, *key, events);
+            if (!downloaded)
+                return downloaded.error();
+            send(Json{{"event", "Finished"}});
+            return std::make_shared<updater::VerifiedDownload>(std::move(*downloaded));
         },
         std::move(done), m_cancellation);
 }
 
-void NetworkUpdater::install(Bytes bytes, core::Commands::Reply reply)
+void NetworkUpdater::install(Download download, core::Commands::Reply reply)
 {
     // What the file work leaves for the event loop: an installer to start, or nothing (an
     // AppImage replaced in place, which the views restart).
     const UpdaterEnvironment environment = m_environment;
     runInBackground<core::Result<std::optional<updater::Command>>>(
         this,
-        [bytes, environment]() -> core::Result<std::optional<updater::Command>> {
-            const updater::InstallerKind kind = updater::detectInstaller(*bytes);
+        [download, environment]() -> core::Result<std::optional<updater::Command>> {
 #if defined(_WIN32)
-            std::vector<std::uint8_t> installer = *bytes;
-            updater::InstallerKind installerKind = kind;
-            if (kind == updater::InstallerKind::Zip) {
-                core::Result<updater::ExtractedInstaller> extracted = updater::firstInstallerInZip(*bytes);
+            updater::InstallerKind installerKind = download->kind();
+            std::string file;
+            if (installerKind == updater::InstallerKind::Zip) {
+                // An archive is read back whole: what it holds must be unpacked to a file of its own.
+                std::ifstream archive(download->path(), std::ios::binary);
+                const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(archive), {}};
+                core::Result<updater::ExtractedInstaller> extracted = updater::firstInstallerInZip(bytes);
                 if (!extracted)
                     return extracted.error();
-                installer = std::move(extracted->bytes);
                 installerKind = extracted->kind;
-            }
-            if (installerKind != updater::InstallerKind::Exe && installerKind != updater::InstallerKind::Msi)
+                const core::Result<std::string> written = updater::writeNewPrivateFile(
+                    environment.temporaryFolder, installerKind == updater::InstallerKind::Exe ? "exe" : "msi",
+                    extracted->bytes);
+                if (!written)
+                    return written.error();
+                file = *written;
+            } else if (installerKind == updater::InstallerKind::Exe || installerKind == updater::InstallerKind::Msi) {
+                const std::string extension = installerKind == updater::InstallerKind::Exe ? ".exe" : ".msi";
+                file = download->path() + extension;
+                if (const core::Result<void> renamed = download->replace(file, 0600); !renamed)
+                    return renamed.error();
+            } else {
                 return core::Error{"the download is neither a Windows installer nor a ZIP archive holding one"};
-            const bool isExe = installerKind == updater::InstallerKind::Exe;
-            const core::Result<std::string> file =
-                updater::writeNewPrivateFile(environment.temporaryFolder, isExe ? "exe" : "msi", installer);
-            if (!file)
-                return file.error();
-            if (isExe)
+            }
+            if (installerKind == updater::InstallerKind::Exe)
                 return std::optional<updater::Command>(
-                    updater::Command{*file, updater::exeInstallerArguments(environment.programArguments)});
+                    updater::Command{file, updater::exeInstallerArguments(environment.programArguments)});
             const char* systemRoot = std::getenv("SYSTEMROOT");
             return std::optional<updater::Command>(
-                updater::msiCommand(*file, systemRoot ? std::optional<std::string>(systemRoot) : std::nullopt,
+                updater::msiCommand(file, systemRoot ? std::optional<std::string>(systemRoot) : std::nullopt,
                                     environment.programArguments));
 #else
-            // Here only a copy running as an AppImage replaces itself; any other copy came from a
-            // package (or a build), which its own tools update.
-            if (kind != updater::InstallerKind::AppImage || environment.appImage.empty())
-                return core::Error{"this copy was installed by the system's package manager; update it there"};
-            if (const core::Result<void> replaced = updater::replaceFileAtomically(environment.appImage, *bytes);
-                !replaced)
+            // Only a copy running as an AppImage downloads (see call()), and it takes only an
+            // AppImage in its place.
+            if (download->kind() != updater::InstallerKind::AppImage)
+                return core::Error{"the download is not an AppImage"};
+            if (const core::Result<void> replaced = download->replace(environment.appImage); !replaced)
                 return replaced.error();
             return std::optional<updater::Command>();
 #endif

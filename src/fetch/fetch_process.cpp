@@ -290,6 +290,7 @@ core::Result<long> fetch(const std::filesystem::path& helper, const Request& req
 
     const int answer = answerPipe->read.get();
     std::optional<long> status;  // from the head
+    std::uint64_t received = 0;  // the body's bytes so far
     for (;;) {
         core::Result<std::optional<Frame>> frame = readFrame(answer, deadline);
         if (!frame) {
@@ -330,9 +331,24 @@ core::Result<long> fetch(const std::filesystem::path& helper, const Request& req
         case FrameKind::Part:
             if (!status)
                 return malformed("a part before the head");
+            // The helper keeps the limit; this holds even one that does not.
+            received += got.payload.size();
+            if (request.maxBytes > 0 && received > request.maxBytes)
+                return malformed(
+                    ("it holds more than the limit of " + std::to_string(request.maxBytes) + " bytes").c_str());
             if (events.part)
                 events.part(got.payload);
             break;
+        case FrameKind::Progress: {
+            if (!status)
+                return malformed("progress before the head");
+            const core::Result<Progress> progress = decodeProgress(got.payload);
+            if (!progress)
+                return malformed(progress.error().message.c_str());
+            if (events.progress)
+                events.progress(*progress);
+            break;
+        }
         case FrameKind::Done:
             if (!status)
                 return malformed("the end before the head");

@@ -26,6 +26,7 @@ inline constexpr std::string_view HELPER_NAME = "budtick-fetch";
 struct AnswerEvents {
     std::function<void(const Head& head)> head;  // once, before the first part
     std::function<void(std::string_view part)> part;
+    std::function<void(const Progress& progress)> progress;  // a GET's, after the parts it counts
 };
 
 /// Lets another thread give up the fetches made with it: `cancel()` ends a running helper at
@@ -49,8 +50,8 @@ private:
 /// Runs `request` in the helper at `helper` (empty: `bundledHelper()`) and blocks until the
 /// helper has answered and ended: run it off the window's thread. The answer's status, or why
 /// none came: curl's reason as curl gave it, or what became of the helper (missing, killed,
-/// silent past the request's time limit, given up through `cancellation`). No helper is left
-/// running or unreaped on return.
+/// silent past the request's time limit, given up through `cancellation`, or sending more than
+/// the request's `maxBytes`). No helper is left running or unreaped on return.
 [[nodiscard]] core::Result<long> fetch(const std::filesystem::path& helper, const Request& request,
                                        const AnswerEvents& events = {}, Cancellation* cancellation = nullptr);
 

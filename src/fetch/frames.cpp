@@ -64,10 +64,12 @@ bool isKnownKind(char kind)
     case FrameKind::UserAgent:
     case FrameKind::CaFile:
     case FrameKind::TimeoutMs:
+    case FrameKind::MaxBytes:
     case FrameKind::Body:
     case FrameKind::EndOfRequest:
     case FrameKind::Head:
     case FrameKind::Part:
+    case FrameKind::Progress:
     case FrameKind::Done:
     case FrameKind::Failed:
         return true;
@@ -154,6 +156,13 @@ core::Result<void> writeRequest(int fd, const Request& request, Deadline deadlin
         {FrameKind::EndOfRequest, {}},
     };
     for (const auto& [kind, value] : fields) {
+        // A limit goes just before the end of the request, and only when there is one.
+        if (kind == FrameKind::EndOfRequest && request.maxBytes > 0) {
+            if (const core::Result<void> written =
+                    writeFrame(fd, FrameKind::MaxBytes, std::to_string(request.maxBytes), deadline);
+                !written)
+                return written;
+        }
         if (const core::Result<void> written = writeFrame(fd, kind, value, deadline); !written)
             return written;
     }
@@ -195,6 +204,13 @@ core::Result<Request> readRequest(int fd)
             request.timeout = std::chrono::milliseconds(*ms);
             break;
         }
+        case FrameKind::MaxBytes: {
+            const std::optional<std::uint64_t> bytes = number<std::uint64_t>(value);
+            if (!bytes)
+                return core::Error{"a size limit that is not a number of bytes"};
+            request.maxBytes = *bytes;
+            break;
+        }
         case FrameKind::Body:
             request.body = std::move(value);
             break;
@@ -224,6 +240,42 @@ core::Result<Head> decodeHead(std::string_view payload)
     if (!bytes)
         return core::Error{"a head with a Content-Length that is not a number"};
     return Head{*status, bytes};
+}
+
+std::string encodeProgress(const Progress& progress)
+{
+    return std::to_string(progress.received) + " " + (progress.total ? std::to_string(*progress.total) : "-");
+}
+
+core::Result<Progress> decodeProgress(std::string_view payload)
+{
+    const std::size_t space = payload.find(' ');
+    const std::optional<std::uint64_t> received = number<std::uint64_t>(payload.substr(0, space));
+    if (space == std::string_view::npos || !received)
+        return core::Error{"a progress report without a byte count"};
+    const std::string_view total = payload.substr(space + 1);
+    if (total == "-")
+        return Progress{*received, std::nullopt};
+    const std::optional<std::uint64_t> bytes = number<std::uint64_t>(total);
+    if (!bytes)
+        return core::Error{"a progress report with a total that is not a number"};
+    return Progress{*received, bytes};
+}
+
+std::string tooLargeMessage(std::uint64_t maxBytes, std::optional<std::uint64_t> announced)
+{
+    const std::string limit = "the limit of " + std::to_string(maxBytes) + " bytes";
+    if (announced)
+        return "the answer announces " + std::to_string(*announced) + " bytes, more than " + limit;
+    return "the answer is larger than " + limit;
+}
+
+bool ProgressPace::due(std::chrono::steady_clock::time_point now)
+{
+    if (m_last && now - *m_last < PROGRESS_INTERVAL)
+        return false;
+    m_last = now;
+    return true;
 }
 
 }  // namespace budtick::fetch

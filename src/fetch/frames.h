@@ -15,7 +15,9 @@ namespace budtick::fetch {
 // byte, the payload's length as 4 bytes big-endian, the payload. The program writes one request
 // (its fields, then EndOfRequest); the helper answers with Head (status and Content-Length, once,
 // before the first part), any number of Parts, then Done, or Failed with curl's reason at any
-// point.
+// point. A GET's answer also carries Progress frames between the parts: how much of the body has
+// come, at most PROGRESS_INTERVAL apart, and once more before Done. MaxBytes (a request's limit)
+// and Progress came later than the other kinds; a request without a limit is written as before.
 enum class FrameKind : char {
     // program → helper
     Method = 'M',
@@ -24,11 +26,13 @@ enum class FrameKind : char {
     UserAgent = 'A',
     CaFile = 'C',
     TimeoutMs = 'T',
+    MaxBytes = 'L',
     Body = 'B',
     EndOfRequest = 'E',
     // helper → program
     Head = 'H',
     Part = 'P',
+    Progress = 'G',
     Done = 'D',
     Failed = 'F',
 };
@@ -69,6 +73,9 @@ struct Request {
     std::string userAgent;
     std::string extraCaFile;  // PEM certificate authorities trusted besides the system's; empty: none
     std::chrono::milliseconds timeout{0};  // the whole transfer's limit; 0: none
+    // The most the answer's body may hold; a longer one (or one whose Content-Length says so)
+    // ends the request with an error. 0: no limit.
+    std::uint64_t maxBytes = 0;
     std::string body;  // PostJson: the JSON text
 };
 
@@ -82,5 +89,34 @@ struct Head {
 };
 [[nodiscard]] std::string encodeHead(const Head& head);
 [[nodiscard]] core::Result<Head> decodeHead(std::string_view payload);
+
+/// Progress's payload: the body's bytes so far, and its whole length when the server gave one.
+struct Progress {
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;
+
+    bool operator==(const Progress&) const = default;
+};
+[[nodiscard]] std::string encodeProgress(const Progress& progress);
+[[nodiscard]] core::Result<Progress> decodeProgress(std::string_view payload);
+
+/// What the helper fails a request with when its body is longer than its limit, or announces
+/// (Content-Length) that it will be.
+[[nodiscard]] std::string tooLargeMessage(std::uint64_t maxBytes,
+                                          std::optional<std::uint64_t> announced = std::nullopt);
+
+/// The helper reports progress at most this often: enough for a moving bar, few enough that a
+/// fast download does not flood the program with frames.
+inline constexpr std::chrono::milliseconds PROGRESS_INTERVAL{100};
+
+/// Decides when the next progress report is due: at the first bytes, then once PROGRESS_INTERVAL
+/// has passed since the last report.
+class ProgressPace {
+public:
+    [[nodiscard]] bool due(std::chrono::steady_clock::time_point now);
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> m_last;
+};
 
 }  // namespace budtick::fetch

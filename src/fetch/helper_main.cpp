@@ -6,9 +6,12 @@
 // each kind of request (protocols, redirects, headers, certificate checks) live here and nowhere
 // else.
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -34,9 +37,16 @@ constexpr int BAD_REQUEST = 3;
 
 struct Transfer {
     CURL* handle = nullptr;
-    bool forwardBody = false;
+    bool forwardBody = false;  // a GET's: the parts and their progress go to the program
+    std::uint64_t maxBytes = 0;  // 0: no limit
     bool headSent = false;
     bool stdoutClosed = false;
+    bool tooLarge = false;
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;  // the Content-Length, once the head is out
+    std::optional<std::uint64_t> announced;  // the Content-Length of the answer whose headers came last
+    std::uint64_t reported = 0;  // the count in the last progress report
+    fetch::ProgressPace pace;
 };
 
 bool send(fetch::FrameKind kind, std::string_view payload)
@@ -56,14 +66,58 @@ bool sendHead(Transfer& transfer)
     curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     const fetch::Head head{
         status, length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt};
+    transfer.total = head.contentLength;
     return send(fetch::FrameKind::Head, fetch::encodeHead(head));
+}
+
+// Notes the Content-Length, for the message when it is over the limit: curl refuses such an
+// answer before it says what the length was.
+std::size_t header(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    std::string_view line(data, length);
+    // Each answer on the way (a redirect, then the file) starts with its status line.
+    if (line.starts_with("HTTP/"))
+        transfer.announced.reset();
+    constexpr std::string_view NAME = "content-length:";
+    if (line.size() <= NAME.size() || !std::equal(NAME.begin(), NAME.end(), line.begin(), [](char name, char got) {
+            return name == (got >= 'A' && got <= 'Z' ? static_cast<char>(got - 'A' + 'a') : got);
+        }))
+        return length;
+    line.remove_prefix(NAME.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), bytes);
+    if (error == std::errc() && end != line.data())
+        transfer.announced = bytes;
+    return length;
+}
+
+// A GET's progress, when it is due or `final`, and only when the count moved since the last one.
+bool sendProgress(Transfer& transfer, bool final)
+{
+    if (!transfer.forwardBody || transfer.received == transfer.reported)
+        return true;
+    if (!transfer.pace.due(std::chrono::steady_clock::now()) && !final)
+        return true;
+    transfer.reported = transfer.received;
+    return send(fetch::FrameKind::Progress, fetch::encodeProgress({transfer.received, transfer.total}));
 }
 
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t length = size * count;
-    if (!sendHead(transfer) || (transfer.forwardBody && length > 0 && !send(fetch::FrameKind::Part, {data, length}))) {
+    transfer.received += length;
+    // Past the limit nothing more is taken, or passed on.
+    if (transfer.maxBytes > 0 && transfer.received > transfer.maxBytes) {
+        transfer.tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (!sendHead(transfer) || (transfer.forwardBody && length > 0 && !send(fetch::FrameKind::Part, {data, length}))
+        || !sendProgress(transfer, false)) {
         transfer.stdoutClosed = true;
         return CURL_WRITEFUNC_ERROR;
     }
@@ -85,7 +139,10 @@ int perform(const fetch::Request& request)
         return send(fetch::FrameKind::Failed, "cannot start a request") ? ANSWERED : STDOUT_CLOSED;
     CURL* h = handle.get();
     const bool get = request.method == fetch::Method::Get;
-    Transfer transfer{h, get};
+    Transfer transfer;
+    transfer.handle = h;
+    transfer.forwardBody = get;
+    transfer.maxBytes = request.maxBytes;
     char reason[CURL_ERROR_SIZE] = {};
 
     curl_slist* list = nullptr;
@@ -123,6 +180,10 @@ int perform(const fetch::Request& request)
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
     if (request.timeout.count() > 0)
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    // curl refuses an answer whose Content-Length is over the limit before its body; the count in
+    // receive() stops one that says nothing of its length, or says too little.
+    if (request.maxBytes > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
     // No limit for a transfer that makes progress, but a connection that sends (next to) nothing
     // for a minute is given up: less than a byte a second over 60 seconds.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -131,15 +192,23 @@ int perform(const fetch::Request& request)
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
 
     const CURLcode result = curl_easy_perform(h);
     if (transfer.stdoutClosed || result == CURLE_ABORTED_BY_CALLBACK)
         return STDOUT_CLOSED;
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        const std::string why =
+            fetch::tooLargeMessage(request.maxBytes, transfer.tooLarge ? std::nullopt : transfer.announced);
+        return send(fetch::FrameKind::Failed, why) ? ANSWERED : STDOUT_CLOSED;
+    }
     if (result != CURLE_OK)
         return send(fetch::FrameKind::Failed, *reason ? reason : curl_easy_strerror(result)) ? ANSWERED : STDOUT_CLOSED;
-    return sendHead(transfer) && send(fetch::FrameKind::Done, {}) ? ANSWERED : STDOUT_CLOSED;
+    return sendHead(transfer) && sendProgress(transfer, true) && send(fetch::FrameKind::Done, {}) ? ANSWERED
+                                                                                                  : STDOUT_CLOSED;
 }
 
 }  // namespace

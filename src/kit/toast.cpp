@@ -284,13 +284,21 @@ void Toast::expire()
 
 void Toast::triggerAction()
 {
-    if (!m_action || m_leaving)
+    if (!m_action || m_leaving || !isActionEnabled())
         return;
     const std::function<void()> onClick = m_action->onClick;
     Q_EMIT actionTriggered(m_id);
     if (onClick)
         onClick();
 }
+
+void Toast::setActionEnabled(bool enabled)
+{
+    if (m_actionButton && !m_leaving)
+        m_actionButton->setEnabled(enabled);
+}
+
+bool Toast::isActionEnabled() const { return m_actionButton && m_actionButton->isEnabled(); }
 
 void Toast::apply(const Placement& placement)
 {

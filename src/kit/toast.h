@@ -115,8 +115,11 @@ public:
     void resumeLifetime();
     // Ends the lifetime now, as its timer would.
     void expire();
-    // Does what clicking the action button does.
+    // Does what clicking the action button does; nothing while the action is disabled.
     void triggerAction();
+    // A disabled action draws at half opacity and cannot be pressed, until it is enabled again.
+    void setActionEnabled(bool enabled);
+    [[nodiscard]] bool isActionEnabled() const;
 
     // The loading icon's turn, in degrees.
     [[nodiscard]] qreal spinAngle() const { return m_spinAngle; }

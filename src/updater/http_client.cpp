@@ -17,6 +17,7 @@ core::Result<HttpResponse> httpGet(const HttpRequest& request, const HttpBodyEve
     get.accept = request.accept;
     get.userAgent = request.userAgent;
     get.extraCaFile = request.extraCaFile;
+    get.maxBytes = request.maxBytes;
 
     HttpResponse response;
     bool success = false;
@@ -37,6 +38,10 @@ core::Result<HttpResponse> httpGet(const HttpRequest& request, const HttpBodyEve
                 return;
         }
         response.body.insert(response.body.end(), part.begin(), part.end());
+    };
+    answer.progress = [&](const fetch::Progress& progress) {
+        if (success && events.progress)
+            events.progress(progress.received, progress.total);
     };
     const core::Result<long> status = fetch::fetch(request.helper, get, answer, request.cancellation);
     if (!status)

@@ -131,6 +131,15 @@ core::Result<std::filesystem::path> runningAppImage(std::string_view appImage, s
     return image;
 }
 
+bool installedByPackage(const std::filesystem::path& runningExecutable)
+{
+    // "/", "usr", a folder other than "local", and at least the program's name below it.
+    std::vector<std::string> parts;
+    for (const std::filesystem::path& part : runningExecutable.lexically_normal())
+        parts.push_back(part.string());
+    return parts.size() >= 4 && parts[0] == "/" && parts[1] == "usr" && parts[2] != "local";
+}
+
 core::Result<ExtractedInstaller> firstInstallerInZip(std::span<const std::uint8_t> zip, std::uint64_t maxBytes)
 {
     // libzip reads an empty buffer as an empty archive; a download is not one.

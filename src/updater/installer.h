@@ -28,6 +28,12 @@ enum class InstallerKind { Zip, Exe, Msi, AppImage, Unknown };
 [[nodiscard]] core::Result<std::filesystem::path> runningAppImage(std::string_view appImage, std::string_view appDir,
                                                                   const std::filesystem::path& runningExecutable);
 
+/// Whether a copy that does not run from an AppImage was installed by the system's package
+/// manager, and so is updated there: its executable (/proc/self/exe) lies under /usr, where the
+/// package puts it, but not under /usr/local, which is the user's own. Any other copy (a build,
+/// an install elsewhere) is updated by installing the new version by hand.
+[[nodiscard]] bool installedByPackage(const std::filesystem::path& runningExecutable);
+
 /// The installer taken out of a ZIP download.
 struct ExtractedInstaller {
     std::string name;  // its path inside the archive, e.g. "Budtick_0.4.0_x64-setup.exe"

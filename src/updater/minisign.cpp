@@ -96,9 +96,9 @@ core::Result<PublicKey> readPublicKey(std::string_view base64OfKeyFile)
     return key;
 }
 
-core::Result<void> verifySignature(std::span<const std::uint8_t> data, std::string_view signatureBase64,
-                                   const PublicKey& key)
+core::Result<SignatureCheck> SignatureCheck::read(std::string_view signatureBase64, const PublicKey& key)
 {
+    static_assert(sizeof(crypto_generichash_state) <= sizeof(m_hash) && alignof(crypto_generichash_state) <= 64);
     if (!sodiumReady())
         return core::Error{"libsodium could not be initialised"};
     auto file = decodeBase64(signatureBase64, " \t\r\n");
@@ -125,32 +125,62 @@ core::Result<void> verifySignature(std::span<const std::uint8_t> data, std::stri
     const std::uint8_t* algorithm = signatureLine->data();
     const std::uint8_t* keyId = algorithm + 2;
     const std::uint8_t* signature = keyId + 8;
-    bool prehashed = algorithm[0] == 'E' && algorithm[1] == 'D';
+    const bool prehashed = algorithm[0] == 'E' && algorithm[1] == 'D';
     if (algorithm[0] != 'E' || (algorithm[1] != 'd' && !prehashed))
         return core::Error{"the signature's algorithm is not supported"};
     if (std::memcmp(keyId, key.keyId.data(), key.keyId.size()) != 0)
         return core::Error{"the signature was made with key " + keyIdText(keyId) + ", not with the public key "
                            + keyIdText(key.keyId.data())};
 
+    SignatureCheck check;
+    check.m_key = key;
+    check.m_prehashed = prehashed;
+    std::copy_n(signature, crypto_sign_BYTES, check.m_signature.begin());
+    std::copy_n(globalSignature->begin(), crypto_sign_BYTES, check.m_globalSignature.begin());
+    check.m_trustedComment = std::string(fileLines[2].substr(TRUSTED_PREFIX.size()));
+    crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(check.m_hash.data()), nullptr, 0,
+                            crypto_generichash_BYTES_MAX);
+    return check;
+}
+
+void SignatureCheck::update(std::span<const std::uint8_t> part)
+{
+    if (m_prehashed)
+        crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(m_hash.data()), part.data(), part.size());
+}
+
+core::Result<void> SignatureCheck::verify(std::span<const std::uint8_t> whole)
+{
     int verified = -1;
-    if (prehashed) {
+    if (m_prehashed) {
         std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-        crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-        verified = crypto_sign_verify_detached(signature, digest.data(), digest.size(), key.key.data());
+        crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(m_hash.data()), digest.data(),
+                                 digest.size());
+        verified = crypto_sign_verify_detached(m_signature.data(), digest.data(), digest.size(), m_key.key.data());
     } else {
-        verified = crypto_sign_verify_detached(signature, data.data(), data.size(), key.key.data());
+        verified = crypto_sign_verify_detached(m_signature.data(), whole.data(), whole.size(), m_key.key.data());
     }
     if (verified != 0)
         return core::Error{"the signature does not verify against the public key"};
 
     // The trusted comment is signed together with the signature, so it cannot be swapped.
-    std::string_view trustedComment = fileLines[2].substr(TRUSTED_PREFIX.size());
-    std::vector<std::uint8_t> signedComment(signature, signature + crypto_sign_BYTES);
-    signedComment.insert(signedComment.end(), trustedComment.begin(), trustedComment.end());
-    if (crypto_sign_verify_detached(globalSignature->data(), signedComment.data(), signedComment.size(), key.key.data())
+    std::vector<std::uint8_t> signedComment(m_signature.begin(), m_signature.end());
+    signedComment.insert(signedComment.end(), m_trustedComment.begin(), m_trustedComment.end());
+    if (crypto_sign_verify_detached(m_globalSignature.data(), signedComment.data(), signedComment.size(),
+                                    m_key.key.data())
         != 0)
         return core::Error{"the signature's trusted comment does not verify against the public key"};
     return {};
+}
+
+core::Result<void> verifySignature(std::span<const std::uint8_t> data, std::string_view signatureBase64,
+                                   const PublicKey& key)
+{
+    core::Result<SignatureCheck> check = SignatureCheck::read(signatureBase64, key);
+    if (!check)
+        return check.error();
+    check->update(data);
+    return check->verify(data);
 }
 
 }  // namespace budtick::updater

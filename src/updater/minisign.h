@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/result.h"
@@ -25,5 +26,30 @@ struct PublicKey {
 /// the prehashed "ED"), and so must the global signature over the signature and the trusted comment.
 [[nodiscard]] core::Result<void> verifySignature(std::span<const std::uint8_t> data, std::string_view signatureBase64,
                                                  const PublicKey& key);
+
+/// The same check for data that arrives in parts: the signature file is read (and its key id
+/// compared) before the data, the prehashed form's hash grows part by part, and `verify` decides.
+/// The legacy "Ed" form signs the data itself, so its `verify` needs the whole data once more.
+class SignatureCheck {
+public:
+    [[nodiscard]] static core::Result<SignatureCheck> read(std::string_view signatureBase64, const PublicKey& key);
+
+    [[nodiscard]] bool needsWholeData() const { return !m_prehashed; }
+    void update(std::span<const std::uint8_t> part);
+    /// `whole`: all the data, for the legacy form; ignored by the prehashed one.
+    [[nodiscard]] core::Result<void> verify(std::span<const std::uint8_t> whole = {});
+
+private:
+    SignatureCheck() = default;
+
+    PublicKey m_key;
+    bool m_prehashed = true;
+    std::array<std::uint8_t, 64> m_signature{};
+    std::array<std::uint8_t, 64> m_globalSignature{};
+    std::string m_trustedComment;
+    // crypto_generichash_state, which must be 64-byte aligned; kept as bytes so that this header
+    // needs no libsodium.
+    alignas(64) std::array<std::uint8_t, 384> m_hash{};
+};
 
 }  // namespace budtick::updater

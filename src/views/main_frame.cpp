@@ -66,6 +66,7 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     m_context.toasts = m_toasts;
     m_context.updates = m_updates;
     m_updates->setToasts(m_toasts);
+    m_updates->setShowHowToUpdate([&router] { router.navigate("/settings"); });
     QObject::connect(m_updates, &UpdateChecker::changed, this, [this] {
         if (!m_updates->version().isEmpty())
             m_sideNav->setVersion(m_updates->version());

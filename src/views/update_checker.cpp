@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/log.h"
+#include "kit/toast.h"
 #include "kit/toast_area.h"
 #include "log_category.h"
 
@@ -25,7 +26,9 @@ std::uint64_t bytesOf(const Json& data, const char* key)
     if (!data.is_object())
         return 0;
     const auto it = data.find(key);
-    return it != data.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
+    if (it == data.end() || !it->is_number_integer())
+        return 0;
+    return it->is_number_unsigned() || it->get<std::int64_t>() >= 0 ? it->get<std::uint64_t>() : 0;
 }
 
 }  // namespace
@@ -67,6 +70,33 @@ void UpdateChecker::start()
     checkForUpdates();
 }
 
+UpdateChecker::Route UpdateChecker::routeOf(const std::optional<Json>& record)
+{
+    if (!record || !record->is_object())
+        return Route::Self;
+    const auto install = record->find("install");
+    if (install == record->end() || !install->is_string())
+        return Route::Self;
+    if (*install == "package-manager")
+        return Route::PackageManager;
+    if (*install == "by-hand")
+        return Route::ByHand;
+    return Route::Self;
+}
+
+QString UpdateChecker::howToUpdate(Route route)
+{
+    switch (route) {
+    case Route::Self:
+        return {};
+    case Route::PackageManager:
+        return QStringLiteral("Update through your system's package manager");
+    case Route::ByHand:
+        return QStringLiteral("Install the new version by hand");
+    }
+    return {};
+}
+
 void UpdateChecker::checkForUpdates()
 {
     const QPointer<UpdateChecker> self(this);
@@ -85,11 +115,19 @@ void UpdateChecker::checkForUpdates()
         self->m_updateInfo = result.value();
         if (self->m_toasts) {
             const std::optional<Json> record = self->m_updateInfo;
-            self->m_toasts->show(QStringLiteral("Update available"), kit::ToastKind::Info, TOAST_LIFETIME_MS,
-                                 kit::ToastAction{QStringLiteral("Update now"), [self, record] {
-                                                      if (self)
-                                                          self->downloadUpdate(record);
-                                                  }});
+            // A copy that cannot update itself is shown how instead: its action downloads nothing.
+            kit::ToastAction action = routeOf(record) == Route::Self
+                ? kit::ToastAction{QStringLiteral("Update now"),
+                                   [self, record] {
+                                       if (self)
+                                           self->downloadUpdate(record);
+                                   }}
+                : kit::ToastAction{QStringLiteral("How to update"), [self] {
+                                       if (self && self->m_showHowToUpdate)
+                                           self->m_showHowToUpdate();
+                                   }};
+            self->m_toast = self->m_toasts->show(QStringLiteral("Update available"), kit::ToastKind::Info,
+                                                 TOAST_LIFETIME_MS, std::move(action));
         }
         self->setStatus(Status::Available);
     });
@@ -99,15 +137,17 @@ void UpdateChecker::downloadUpdate(const std::optional<Json>& record)
 {
     if (!record || !record->is_object())
         return;
+    // A second press while one runs would start a second download racing the first.
+    if (m_download.state == Download::State::Running)
+        return;
+    if (const Route route = routeOf(record); route != Route::Self) {
+        core::log::info(LOG, "this copy cannot update itself: " + howToUpdate(route).toStdString());
+        return;
+    }
     core::log::info(LOG,
                     "found update " + textOf(*record, "version") + " from " + textOf(*record, "date") + " with notes "
                         + textOf(*record, "body"));
-    // Each download keeps its own counts.
-    struct Counts {
-        std::uint64_t downloaded = 0;
-        std::uint64_t total = 0;
-    };
-    auto counts = std::make_shared<Counts>();
+    setDownload({Download::State::Running, 0, std::nullopt});
     const QPointer<UpdateChecker> self(this);
     const Json args{{"handle", record->contains("handle") ? (*record)["handle"] : Json(nullptr)}};
     m_commands.invokeLater(
@@ -115,30 +155,37 @@ void UpdateChecker::downloadUpdate(const std::optional<Json>& record)
         [self](const core::CommandResult& result) {
             if (!result.ok()) {
                 core::log::error(LOG, "the update was not installed: " + result.error().message);
+                if (self)
+                    self->setDownload({Download::State::Failed, self->m_download.received, self->m_download.total});
                 return;
             }
             if (self)
                 (void)self->m_commands.invoke(self->m_label, "process:restart");
         },
-        [counts](const Json& message) {
+        [self](const Json& message) {
+            if (!self)
+                return;
             const std::string event = message.is_object() && message.contains("event") && message["event"].is_string()
                 ? message["event"].get<std::string>()
                 : std::string();
             const Json data = message.is_object() && message.contains("data") ? message["data"] : Json(nullptr);
+            Download download = self->m_download;
             if (event == "Started") {
                 const bool known =
                     data.is_object() && data.contains("contentLength") && !data["contentLength"].is_null();
-                counts->total = bytesOf(data, "contentLength");
+                download.total = known ? std::optional<std::uint64_t>(bytesOf(data, "contentLength")) : std::nullopt;
                 core::log::info(LOG,
-                                "started downloading " + (known ? std::to_string(counts->total) : std::string("null"))
+                                "started downloading " + (known ? std::to_string(*download.total) : std::string("null"))
                                     + " bytes");
             } else if (event == "Progress") {
-                counts->downloaded += bytesOf(data, "chunkLength");
-                core::log::info(
-                    LOG, "downloaded " + std::to_string(counts->downloaded) + " from " + std::to_string(counts->total));
+                download.received += bytesOf(data, "chunkLength");
+                core::log::info(LOG,
+                                "downloaded " + std::to_string(download.received) + " from "
+                                    + std::to_string(download.total.value_or(0)));
             } else if (event == "Finished") {
                 core::log::info(LOG, "download finished");
             }
+            self->setDownload(download);
         });
 }
 
@@ -146,6 +193,18 @@ void UpdateChecker::setStatus(Status status)
 {
     m_status = status;
     Q_EMIT changed();
+}
+
+void UpdateChecker::setDownload(Download download)
+{
+    if (download == m_download)
+        return;
+    m_download = download;
+    // The toast's "Update now" waits while a download runs, as the banner's does.
+    if (kit::Toast* toast = m_toasts ? m_toasts->toast(m_toast) : nullptr;
+        toast && routeOf(m_updateInfo) == Route::Self)
+        toast->setActionEnabled(m_download.state != Download::State::Running);
+    Q_EMIT downloadChanged();
 }
 
 }  // namespace budtick::views

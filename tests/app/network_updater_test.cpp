@@ -1,11 +1,17 @@
 #include "app/network_updater.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -119,7 +125,8 @@ protected:
 
     [[nodiscard]] static std::string manifestPath() { return "/api/releases/latest/linux/x86_64/0.3.2"; }
 
-    [[nodiscard]] std::unique_ptr<NetworkUpdater> updater(std::string appImage = {}, bool trustTestAuthority = true)
+    [[nodiscard]] std::unique_ptr<NetworkUpdater> updater(std::string appImage = {}, bool trustTestAuthority = true,
+                                                          const std::function<void(UpdaterEnvironment&)>& adjust = {})
     {
         UpdaterEnvironment environment;
         environment.version = "0.3.2";
@@ -129,6 +136,8 @@ protected:
         environment.temporaryFolder = m_folder.path().toStdString();
         environment.extraCaFile = trustTestAuthority ? path("ca.pem").toStdString() : std::string();
         environment.fetchHelper = BUDTICK_FETCH_HELPER;
+        if (adjust)
+            adjust(environment);
         const std::string publicKey = QByteArray::fromStdString(readFile(path("release.pub"))).toBase64().toStdString();
         return std::make_unique<NetworkUpdater>(UpdaterSettings{m_origin, publicKey, {}}, std::move(environment),
                                                 m_process, m_launcher);
@@ -173,20 +182,42 @@ protected:
     }
 
     // Offers `update` (signed with `signature`) as version 0.4.0 and checks; the record's handle.
+    // A chunked download may come slowly: `drip` seconds between its 4 KiB chunks.
     [[nodiscard]] std::optional<Json> offer(NetworkUpdater& subject, const std::string& update,
                                             const std::string& signature, int downloadStatus = 200,
-                                            bool chunked = false)
+                                            bool chunked = false, double drip = 0)
     {
         const std::string url = m_origin + "/budtick.AppImage";
         setRoutes(
             {{manifestPath(), {{"status", 200}, {"body", body("m.json", manifest("0.4.0", url, signature).dump())}}},
              {"/budtick.AppImage",
-              {{"status", downloadStatus}, {"body", body("new.AppImage", update)}, {"chunked", chunked}}}});
+              {{"status", downloadStatus},
+               {"body", body("new.AppImage", update)},
+               {"chunked", chunked},
+               {"drip", drip}}}});
         const Answer checked = call(subject, "updater:check");
         EXPECT_TRUE(checked.result.ok()) << checked.result.error().message;
         if (!checked.result.ok())
             return std::nullopt;
         return Json{{"handle", checked.result.value()["handle"]}};
+    }
+
+    // The files a download into this folder keeps beside `appImage` while it runs.
+    [[nodiscard]] QStringList downloadsBeside(const QString& appImage) const
+    {
+        const QString prefix = QLatin1Char('.') + QFileInfo(appImage).fileName() + QStringLiteral(".budtick-");
+        QStringList paths;
+        for (const QFileInfo& file :
+             QDir(m_folder.path()).entryInfoList({prefix + QStringLiteral("*.new")}, QDir::Files | QDir::Hidden))
+            paths << file.filePath();
+        return paths;
+    }
+    // How often the installer was asked for.
+    [[nodiscard]] std::size_t downloadRequests() const
+    {
+        const std::vector<Json> seen = requests();
+        return static_cast<std::size_t>(std::count_if(
+            seen.begin(), seen.end(), [](const Json& request) { return request["path"] == "/budtick.AppImage"; }));
     }
 
     budtick::testing::RecordingProcess m_process;
@@ -322,7 +353,7 @@ TEST_F(network_updater_test, nothing_is_written_or_started_after_a_failed_downlo
         {"a signature that is not Base64", update, "not base64!", 200, true, "Base64"},
         {"download not found", update, signature, 404, true, "status 404"},
         {"an unknown installer kind", "#!/bin/sh\necho hello\n", sign("#!/bin/sh\necho hello\n"), 200, true,
-         "package manager"},
+         "not an AppImage"},
         {"installed from a package", update, signature, 200, false,
          "this copy was installed by the system's package manager; update it there"},
     };
@@ -330,7 +361,9 @@ TEST_F(network_updater_test, nothing_is_written_or_started_after_a_failed_downlo
         const QString running = path("kept.AppImage");
         const std::string before = appImageBytes('o');
         writeFile(running, before);
-        auto subject = updater(c.runsAsAppImage ? running.toStdString() : std::string());
+        auto subject =
+            updater(c.runsAsAppImage ? running.toStdString() : std::string(), true,
+                    [&c](UpdaterEnvironment& environment) { environment.installedByPackage = !c.runsAsAppImage; });
         const std::optional<Json> handle = offer(*subject, c.served, c.signature, c.status);
         ASSERT_TRUE(handle) << c.name;
         const Answer installed = call(*subject, "updater:download-and-install", *handle);
@@ -352,6 +385,130 @@ TEST_F(network_updater_test, nothing_is_written_or_started_after_a_failed_downlo
     const Answer installed = call(*subject, "updater:download-and-install", *handle);
     ASSERT_FALSE(installed.result.ok());
     EXPECT_EQ(readFile(running), appImageBytes('o'));
+}
+
+TEST_F(network_updater_test, a_copy_that_cannot_replace_itself_is_told_how_and_fetches_no_installer)
+{
+    const std::string update = appImageBytes('n');
+    struct Case {
+        const char* name;
+        bool appImage;
+        bool packaged;
+        const char* install;
+        const char* error;  // of the download; null: it downloads
+    };
+    const Case cases[] = {
+        {"an AppImage", true, false, "self", nullptr},
+        {"the package", false, true, "package-manager",
+         "this copy was installed by the system's package manager; update it there"},
+        {"a build", false, false, "by-hand", "this copy cannot update itself; install the new version by hand"},
+    };
+    for (const Case& c : cases) {
+        const QString running = path("running.AppImage");
+        writeFile(running, appImageBytes('o'));
+        auto subject = updater(c.appImage ? running.toStdString() : std::string(), true,
+                               [&c](UpdaterEnvironment& environment) { environment.installedByPackage = c.packaged; });
+        const std::string url = m_origin + "/budtick.AppImage";
+        setRoutes(
+            {{manifestPath(), {{"status", 200}, {"body", body("m.json", manifest("0.4.0", url, sign(update)).dump())}}},
+             {"/budtick.AppImage", {{"status", 200}, {"body", body("new.AppImage", update)}}}});
+        const Answer checked = call(*subject, "updater:check");
+        ASSERT_TRUE(checked.result.ok()) << c.name << ": " << checked.result.error().message;
+        EXPECT_EQ(checked.result.value()["install"], c.install) << c.name;
+
+        const std::size_t before = downloadRequests();
+        const Answer installed =
+            call(*subject, "updater:download-and-install", Json{{"handle", checked.result.value()["handle"]}});
+        EXPECT_EQ(downloadRequests() - before, c.error ? 0U : 1U) << c.name;
+        if (!c.error) {
+            EXPECT_TRUE(installed.result.ok()) << c.name << ": " << installed.result.error().message;
+            continue;
+        }
+        ASSERT_FALSE(installed.result.ok()) << c.name;
+        EXPECT_EQ(installed.result.error().message, c.error) << c.name;
+        EXPECT_TRUE(installed.progress.empty()) << c.name;
+        EXPECT_EQ(readFile(running), appImageBytes('o')) << c.name;
+    }
+}
+
+TEST_F(network_updater_test, the_installer_streams_into_a_private_file_beside_the_appimage)
+{
+    const std::string update = appImageBytes('n');
+    const QString running = path("running.AppImage");
+    writeFile(running, appImageBytes('o'));
+    auto subject = updater(running.toStdString());
+    // About fifty chunks, 20 ms apart: time to watch the file grow.
+    const std::optional<Json> handle = offer(*subject, update, sign(update), 200, true, 0.02);
+    ASSERT_TRUE(handle);
+
+    std::optional<core::CommandResult> result;
+    subject->call("updater:download-and-install", *handle, [&result](core::CommandResult r) { result = std::move(r); },
+                  {});
+    std::set<off_t> sizes;
+    std::set<mode_t> modes;
+    for (int i = 0; i < 20'000 && !result; ++i) {
+        for (const QString& file : downloadsBeside(running)) {
+            // While it is incomplete; once whole and verified it takes its mode, then its place.
+            struct stat info {};
+            if (::lstat(file.toLocal8Bit().constData(), &info) == 0
+                && info.st_size < static_cast<off_t>(update.size())) {
+                sizes.insert(info.st_size);
+                modes.insert(info.st_mode & 07777);
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    ASSERT_TRUE(result && result->ok()) << (result ? result->error().message : "no answer");
+    EXPECT_EQ(modes, std::set<mode_t>{0600})
+        << "the download was readable by others, or runnable, before it was in place";
+    const auto partial = std::count_if(sizes.begin(), sizes.end(), [&update](off_t size) {
+        return size > 0 && size < static_cast<off_t>(update.size());
+    });
+    EXPECT_GE(partial, 2) << "the download did not grow in its file";
+    EXPECT_TRUE(downloadsBeside(running).isEmpty());
+    EXPECT_EQ(readFile(running), update);
+    EXPECT_TRUE(QFile(running).permissions() & QFileDevice::ExeOwner);
+}
+
+TEST_F(network_updater_test, answers_over_their_limit_are_cut_off_as_they_arrive)
+{
+    // The manifest, against the program's own limit of 1 MiB.
+    const std::string url = m_origin + "/budtick.AppImage";
+    Json big = manifest("0.4.0", url, "x");
+    big["notes"] = std::string(1'500'000, 'n');
+    const std::string bigText = big.dump();
+    for (const bool chunked : {false, true}) {
+        setRoutes({{manifestPath(), {{"status", 200}, {"body", body("m.json", bigText)}, {"chunked", chunked}}}});
+        const Answer checked = call(*updater(), "updater:check");
+        ASSERT_FALSE(checked.result.ok()) << "chunked: " << chunked;
+        EXPECT_EQ(checked.result.error().message,
+                  "no valid release manifest could be fetched: "
+                      + (chunked ? std::string("the answer is larger than the limit of 1048576 bytes")
+                                 : "the answer announces " + std::to_string(bigText.size())
+                                 + " bytes, more than the limit of 1048576 bytes"));
+    }
+
+    // The installer, against a limit made small for the test.
+    const std::string update = appImageBytes('n');
+    for (const bool chunked : {false, true}) {
+        const QString running = path("running.AppImage");
+        writeFile(running, appImageBytes('o'));
+        auto subject = updater(running.toStdString(), true,
+                               [](UpdaterEnvironment& environment) { environment.maxDownloadBytes = 64 * 1024; });
+        const std::optional<Json> handle = offer(*subject, update, sign(update), 200, chunked);
+        ASSERT_TRUE(handle);
+        const Answer installed = call(*subject, "updater:download-and-install", *handle);
+        ASSERT_FALSE(installed.result.ok()) << "chunked: " << chunked;
+        EXPECT_EQ(installed.result.error().message,
+                  "the download failed: "
+                      + (chunked ? std::string("the answer is larger than the limit of 65536 bytes")
+                                 : "the answer announces " + std::to_string(update.size())
+                                 + " bytes, more than the limit of 65536 bytes"));
+        EXPECT_TRUE(downloadsBeside(running).isEmpty()) << "chunked: " << chunked;
+        EXPECT_EQ(readFile(running), appImageBytes('o'));
+        EXPECT_TRUE(m_launcher.started.empty());
+    }
 }
 
 TEST_F(network_updater_test, two_downloads_run_side_by_side)

@@ -1,7 +1,8 @@
 """Update notices of the real binary, built to ask a release server of this test's own (https on
 127.0.0.1, certified by an authority made here), driven through AT-SPI under an X server of its
 own: a newer version shows the toast, the dot on Settings and the banner; "no content" shows
-none of them.
+none of them. The binary runs from its build folder, not from an AppImage, so it cannot replace
+itself: its toast and banner say how to update, and it never fetches the installer.
 
 Run with Debian's own Python from tests/app, with BUDTICK_BINARY (the update test build),
 BUDTICK_UPDATE_E2E_DIR set as CMake sets it. The release server takes a free port, which the
@@ -21,6 +22,7 @@ from settings_e2e_test import Budtick
 FOLDER = os.environ["BUDTICK_UPDATE_E2E_DIR"]
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "updater", "release_server.py")
 MANIFEST_PATH = "/api/releases/latest/linux/x86_64/0.3.2"
+INSTALLER_PATH = "/budtick.AppImage"
 
 
 def make_authority():
@@ -76,6 +78,19 @@ class UpdateNotices(unittest.TestCase):
         with open(self.log) as f:
             return [json.loads(line) for line in f if MANIFEST_PATH in line]
 
+    def downloads(self):
+        with open(self.log) as f:
+            return [line for line in f if INSTALLER_PATH in line]
+
+    def offer_an_update(self):
+        manifest = self.path("manifest.json")
+        installer = "https://127.0.0.1:%s%s" % (os.environ["BUDTICK_UPDATE_E2E_PORT"], INSTALLER_PATH)
+        with open(manifest, "w") as f:
+            json.dump({"version": "v0.4.0", "notes": "Faster ticks", "pub_date": "2026-12-01T10:00:00Z",
+                       "platforms": {"linux-x86_64": {"url": installer, "signature": "x"}}}, f)
+        self.serve({MANIFEST_PATH: {"status": 200, "body": manifest},
+                    INSTALLER_PATH: {"status": 200, "body": manifest}})
+
     def showing(self, budtick, name, role=None):
         try:
             budtick.find(name, role, timeout=0.5)
@@ -90,16 +105,11 @@ class UpdateNotices(unittest.TestCase):
         return budtick
 
     def test_a_newer_version_shows_the_toast_the_dot_and_the_banner(self):
-        manifest = self.path("manifest.json")
-        installer = "https://127.0.0.1:%s/budtick.AppImage" % os.environ["BUDTICK_UPDATE_E2E_PORT"]
-        with open(manifest, "w") as f:
-            json.dump({"version": "v0.4.0", "notes": "Faster ticks", "pub_date": "2026-12-01T10:00:00Z",
-                       "platforms": {"linux-x86_64": {"url": installer, "signature": "x"}}}, f)
-        self.serve({MANIFEST_PATH: {"status": 200, "body": manifest}})
+        self.offer_an_update()
         budtick = self.start()
 
         toast = budtick.find("Update available", "alert")
-        self.assertTrue(self.showing(budtick, "Update now", "push button"))
+        self.assertTrue(self.showing(budtick, "How to update", "push button"))
         self.assertEqual(len(self.checks()), 1)
         self.assertEqual(self.checks()[0]["accept"], "application/json")
         settings = budtick.find("Settings")
@@ -107,6 +117,17 @@ class UpdateNotices(unittest.TestCase):
         budtick.act(settings)
         budtick.find("A new update is available")
         self.assertIsNotNone(toast)
+
+    def test_a_copy_that_cannot_update_itself_says_how_and_fetches_nothing(self):
+        self.offer_an_update()
+        budtick = self.start()
+
+        budtick.act(budtick.find("How to update", "push button"))
+        budtick.find("A new update is available")
+        budtick.find("Install the new version by hand")
+        self.assertFalse(self.showing(budtick, "Update now", "push button"))
+        time.sleep(1)  # a download, had one started
+        self.assertEqual(self.downloads(), [])
 
     def test_no_content_shows_nothing(self):
         self.serve({MANIFEST_PATH: {"status": 204}})

@@ -1,6 +1,8 @@
 // A stand-in for budtick-fetch, built only for the tests: it reads a real request and answers as
 // the request's URL asks, including the ways a broken helper answers.
-//   fake:body/<status>/<bytes>/<length|nolength>  a body of patterned bytes in parts of uneven sizes
+//   fake:body/<status>/<bytes>/<length|nolength>  a body of patterned bytes in parts of uneven sizes,
+//                                                 each followed by a progress report; it keeps no
+//                                                 size limit, as a broken helper would not
 //   fake:die-mid-answer                           a head and one part, then SIGKILL to itself
 //   fake:exit/<status>                            no answer, that exit status
 //   fake:exit-unread/<status>                     the same, without reading the request's body
@@ -10,6 +12,7 @@
 // Started as `fake_fetch_helper --bundled-helper` it prints where the program would find its helper
 // if this were the program, or why it would not.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +79,8 @@ int main(int argc, char* argv[])
             const std::size_t part =
                 budtick::testing::FETCH_PART_SIZES[step % std::size(budtick::testing::FETCH_PART_SIZES)];
             send(FrameKind::Part, body.substr(at, part));
-            at += part;
+            at = std::min(at + part, body.size());
+            send(FrameKind::Progress, encodeProgress({at, head.contentLength}));
         }
         send(FrameKind::Done, {});
         return 0;

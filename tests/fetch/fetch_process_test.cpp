@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -100,6 +101,61 @@ TEST(fetch_process_test, the_program_is_not_stopped_by_a_helper_that_ends_before
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+TEST(fetch_process_test, the_program_holds_an_answer_to_its_size_limit_whatever_the_helper_sends)
+{
+    // The fake helper keeps no limit: what stops it here is the program's own count.
+    struct Case {
+        std::uint64_t maxBytes;
+        std::size_t size;
+        bool fits;
+    };
+    for (const Case& c : {Case{0, 300'000, true}, Case{300'000, 300'000, true}, Case{100'000, 300'000, false}}) {
+        const std::string name = std::to_string(c.maxBytes) + "/" + std::to_string(c.size);
+        Request request = fakeRequest("fake:body/200/" + std::to_string(c.size) + "/nolength");
+        request.maxBytes = c.maxBytes;
+        std::uint64_t parts = 0;
+        std::vector<std::uint64_t> reported;
+        bool aheadOfParts = false;
+        AnswerEvents events;
+        events.part = [&parts](std::string_view part) { parts += part.size(); };
+        events.progress = [&](const Progress& progress) {
+            aheadOfParts = aheadOfParts || progress.received > parts;
+            reported.push_back(progress.received);
+        };
+        const core::Result<long> answer = fetch(BUDTICK_FAKE_FETCH_HELPER, request, events);
+        EXPECT_TRUE(noChildLeft()) << name;
+        EXPECT_FALSE(aheadOfParts) << name << ": progress counted parts that had not come";
+        if (c.fits) {
+            ASSERT_TRUE(answer) << name << ": " << answer.error().message;
+            EXPECT_EQ(parts, c.size) << name;
+            ASSERT_FALSE(reported.empty()) << name;
+            EXPECT_EQ(reported.back(), c.size) << name;
+            continue;
+        }
+        ASSERT_FALSE(answer) << name;
+        EXPECT_EQ(answer.error().message,
+                  "the request helper's answer cannot be read: it holds more than the limit of "
+                  "100000 bytes");
+        EXPECT_LE(parts, c.maxBytes) << name << ": parts past the limit were handed on";
+    }
+}
+
+TEST(fetch_process_test, progress_is_due_at_once_then_at_most_every_interval)
+{
+    using std::chrono::milliseconds;
+    ProgressPace pace;
+    const std::chrono::steady_clock::time_point start{};
+    std::vector<long> due;
+    // A part every millisecond for a second, then one after a silence.
+    for (int ms = 0; ms < 1000; ++ms) {
+        if (pace.due(start + milliseconds(ms)))
+            due.push_back(ms);
+    }
+    if (pace.due(start + milliseconds(5000)))
+        due.push_back(5000);
+    EXPECT_EQ(due, (std::vector<long>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 5000}));
 }
 
 // The helper's pid, once `parent` has started it.

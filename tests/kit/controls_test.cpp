@@ -8,6 +8,7 @@
 #include "kit/focus_ring.h"
 #include "kit/icon_button.h"
 #include "kit/primary_button.h"
+#include "kit/progress_bar.h"
 #include "kit/switch.h"
 #include "style/palette.h"
 #include "support/widget_testing.h"
@@ -155,6 +156,47 @@ TEST(control_test, switch_shows_its_state_in_the_track_and_slides_the_thumb)
         ASSERT_TRUE(waitUntil([control] { return control->thumbPosition() == 0.0; }));
         EXPECT_EQ(trackColour(*control).rgb(), palette.color(style::ColorRole::Input).rgb());
         EXPECT_EQ(toggles, 2);
+    }
+}
+
+TEST(control_test, progress_bar_fills_its_share_in_primary_and_sweeps_while_the_whole_is_unknown)
+{
+    for (const char* paletteName : {"default", "default-dark"}) {
+        SCOPED_TRACE(paletteName);
+        QWidget window;
+        style::applyPalette(&window, paletteName);
+        auto* layout = new QVBoxLayout(&window);
+        auto* bar = new ProgressBar(QStringLiteral("Downloading update"), &window);
+        layout->addWidget(bar);
+        window.resize(220, 40);
+        ASSERT_TRUE(showActive(window));
+        EXPECT_EQ(bar->focusPolicy(), Qt::NoFocus) << "it is read, not used";
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
+        ASSERT_NE(accessible->valueInterface(), nullptr);
+
+        bar->setFraction(0.456);
+        const style::Palette& palette = style::paletteOf(bar);
+        const QImage image = bar->grab().toImage();
+        const int middle = static_cast<int>(image.height() / 2);
+        EXPECT_EQ(image.pixelColor(static_cast<int>(image.width() * 0.2), middle).rgb(),
+                  palette.color(style::ColorRole::Primary).rgb());
+        EXPECT_EQ(image.pixelColor(static_cast<int>(image.width() * 0.7), middle).rgb(),
+                  palette.color(style::ColorRole::Muted).rgb());
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Downloading update: 45 %"));
+        EXPECT_EQ(accessible->valueInterface()->currentValue(), QVariant(45));
+        EXPECT_FALSE(bar->isSweeping());
+
+        // Without a whole to measure against, a segment sweeps across, and only while it is seen.
+        bar->setFraction(std::nullopt);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Downloading update"));
+        EXPECT_FALSE(accessible->valueInterface()->currentValue().isValid());
+        ASSERT_TRUE(bar->isSweeping());
+        const qreal from = bar->sweepPosition();
+        EXPECT_TRUE(waitUntil([&] { return bar->sweepPosition() != from; }));
+        bar->hide();
+        EXPECT_FALSE(bar->isSweeping());
     }
 }
 

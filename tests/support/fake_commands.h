@@ -33,11 +33,16 @@ public:
         return nlohmann::ordered_json(static_cast<int>(m_calls.size()));
     }
 
-    // Answers at once, after the progress messages set for the operation.
+    // Answers at once, after the progress messages set for the operation; a held operation
+    // answers only when the test says (`sendProgress`, `release`).
     void invokeLater(std::string_view label, std::string_view operation, const nlohmann::ordered_json& args,
                      Reply reply, Progress progress = {}) override
     {
         const core::CommandResult result = invoke(label, operation, args);
+        if (const auto held = m_held.find(std::string(operation)); held != m_held.end()) {
+            held->second.push_back({std::move(reply), std::move(progress)});
+            return;
+        }
         if (progress) {
             for (const nlohmann::ordered_json& message : m_progress[std::string(operation)])
                 progress(message);
@@ -56,7 +61,32 @@ public:
     }
     [[nodiscard]] const std::vector<Call>& calls() const { return m_calls; }
 
+    // Calls of `operation` wait for the test from now on, as a slow download does.
+    void hold(const std::string& operation) { m_held[operation]; }
+    // A progress message to the oldest waiting call of `operation`.
+    void sendProgress(const std::string& operation, const nlohmann::ordered_json& message)
+    {
+        auto& waiting = m_held.at(operation);
+        if (!waiting.empty() && waiting.front().progress)
+            waiting.front().progress(message);
+    }
+    // Answers the oldest waiting call of `operation`.
+    void release(const std::string& operation, const core::CommandResult& result)
+    {
+        auto& waiting = m_held.at(operation);
+        if (waiting.empty())
+            return;
+        const Reply reply = std::move(waiting.front().reply);
+        waiting.erase(waiting.begin());
+        reply(result);
+    }
+
 private:
+    struct Waiting {
+        Reply reply;
+        Progress progress;
+    };
+    std::map<std::string, std::vector<Waiting>> m_held;
     std::vector<Call> m_calls;
     std::map<std::string, core::CommandResult> m_answers;
     std::map<std::string, std::vector<nlohmann::ordered_json>> m_progress;

@@ -145,6 +145,23 @@ TEST(installer_test, an_appimage_is_ours_only_when_this_program_runs_from_its_mo
     fs::remove_all(root);
 }
 
+TEST(installer_test, only_a_program_under_usr_is_the_package_managers)
+{
+    const struct {
+        const char* program;
+        bool packaged;
+    } cases[] = {
+        {"/usr/bin/budtick", true},
+        {"/usr/lib/budtick/../../bin/budtick", true},
+        {"/usr/local/bin/budtick", false},  // installed by hand
+        {"/opt/budtick/bin/budtick", false},
+        {"/home/user/budtick/build-release/src/app/budtick", false},
+        {"/home/user/usr/bin/budtick", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(installedByPackage(c.program), c.packaged) << c.program;
+}
+
 TEST(installer_test, takes_the_first_exe_or_msi_in_directory_order)
 {
     auto extracted = firstInstallerInZip(makeZip({

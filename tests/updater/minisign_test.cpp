@@ -12,42 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include "signing_key.h"
+
 namespace budtick::updater {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::base64;
 
-std::string base64(const std::uint8_t* data, std::size_t size)
-{
-    std::string text(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
-    text.resize(text.size() - 1);  // the terminating zero
-    return text;
-}
-std::string base64(std::string_view text)
-{
-    return base64(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-std::string base64(const Bytes& bytes) { return base64(bytes.data(), bytes.size()); }
-
-// A signing key made here, and the files minisign would write for it.
-class minisign_test : public ::testing::Test {
+// A signing key made here (testing::SigningKey), and the installer it signs.
+class minisign_test : public ::testing::Test, protected testing::SigningKey {
 protected:
-    void SetUp() override
-    {
-        ASSERT_GE(sodium_init(), 0);
-        crypto_sign_keypair(m_publicKey, m_secretKey);
-        randombytes_buf(m_keyId, sizeof m_keyId);
-    }
-
-    // The Base64 of the two-line public-key file, as compiled into the program.
-    std::string publicKeyText() const
-    {
-        Bytes line = {'E', 'd'};
-        line.insert(line.end(), m_keyId, m_keyId + 8);
-        line.insert(line.end(), m_publicKey, m_publicKey + crypto_sign_PUBLICKEYBYTES);
-        return base64("untrusted comment: minisign public key 0123456789ABCDEF\n" + base64(line) + "\n");
-    }
+    void SetUp() override { ASSERT_GE(sodium_init(), 0); }
 
     PublicKey publicKey() const
     {
@@ -56,33 +32,6 @@ protected:
         return key ? *key : PublicKey{};
     }
 
-    // The .minisig file for `data` with algorithm "Ed" (legacy) or "ED" (prehashed), as text.
-    std::string signatureFile(const Bytes& data, const char* algorithm,
-                              const std::string& trustedComment = "timestamp:1767225600\tfile:budtick.AppImage") const
-    {
-        Bytes message = data;
-        if (algorithm[1] == 'D') {
-            message.assign(crypto_generichash_BYTES_MAX, 0);
-            crypto_generichash(message.data(), message.size(), data.data(), data.size(), nullptr, 0);
-        }
-        Bytes line = {std::uint8_t(algorithm[0]), std::uint8_t(algorithm[1])};
-        line.insert(line.end(), m_keyId, m_keyId + 8);
-        std::uint8_t signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, message.data(), message.size(), m_secretKey);
-        line.insert(line.end(), signature, signature + crypto_sign_BYTES);
-
-        Bytes signedComment(signature, signature + crypto_sign_BYTES);
-        signedComment.insert(signedComment.end(), trustedComment.begin(), trustedComment.end());
-        std::uint8_t global[crypto_sign_BYTES];
-        crypto_sign_detached(global, nullptr, signedComment.data(), signedComment.size(), m_secretKey);
-
-        return "untrusted comment: signature from minisign secret key\n" + base64(line)
-            + "\ntrusted comment: " + trustedComment + "\n" + base64(global, sizeof global) + "\n";
-    }
-
-    std::uint8_t m_publicKey[crypto_sign_PUBLICKEYBYTES];
-    std::uint8_t m_secretKey[crypto_sign_SECRETKEYBYTES];
-    std::uint8_t m_keyId[8];
     const Bytes m_installer = {'M', 'Z', 0x90, 0x00, 0x03, 0x00, 0xFF, 0x10, 0x42};
 };
 

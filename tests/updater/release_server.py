@@ -3,7 +3,7 @@
 Usage: release_server.py CERT KEY ROUTES LOG [PORT]
   ROUTES  a JSON file {"/path": {"status": 200, "body": "<file>" or null, "chunked": false}},
           read on every request so a test can change it between calls; {"hang": true} takes the
-          request and never answers
+          request and never answers; "drip": seconds to wait between the chunks of a chunked body
   LOG     each request is appended as a JSON line {"path", "accept", "userAgent"}
 Prints the port (PORT, or one the system picks), then serves until killed.
 """
@@ -12,6 +12,7 @@ import json
 import ssl
 import sys
 import threading
+import time
 
 cert, key, routes_path, log_path = sys.argv[1:5]
 port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
@@ -39,6 +40,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for start in range(0, len(body), 4096):
                 part = body[start:start + 4096]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+                if route.get("drip"):
+                    self.wfile.flush()
+                    time.sleep(route["drip"])
             self.wfile.write(b"0\r\n\r\n")
         else:
             self.send_header("Content-Length", str(len(body)))

@@ -1,8 +1,12 @@
 #include "views/update_checker.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCoreApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
+#include "kit/progress_bar.h"
 #include "kit/toast.h"
 #include "kit/toast_area.h"
 #include "settings/update_banner.h"
@@ -21,6 +25,19 @@ using testing::namedChild;
 const Json RECORD = {{"handle", 1},        {"currentVersion", "0.3.2"},
                      {"version", "0.4.0"}, {"date", "2026-12-01T10:00:00Z"},
                      {"body", "Notes"},    {"manifest", {{"version", "v0.4.0"}}}};
+
+constexpr const char* DOWNLOAD = "updater:download-and-install";
+
+// The record as a copy that cannot replace itself receives it.
+Json recordOf(const char* install)
+{
+    Json record = RECORD;
+    record["install"] = install;
+    return record;
+}
+
+Json started(Json contentLength) { return {{"event", "Started"}, {"data", {{"contentLength", contentLength}}}}; }
+Json progress(std::uint64_t chunkLength) { return {{"event", "Progress"}, {"data", {{"chunkLength", chunkLength}}}}; }
 
 // The main window's frame with its checker started, the check answered as `answer` says.
 struct CheckedFrame : testing::ViewFixture {
@@ -135,6 +152,137 @@ TEST(update_checker_test, the_toast_action_downloads_the_update_it_announced)
     // Without a record nothing is downloaded.
     f.checker().downloadUpdate(std::nullopt);
     EXPECT_EQ(f.calls("updater:download-and-install"), 1);
+}
+
+TEST(update_checker_test, a_copy_that_cannot_update_itself_says_how_and_downloads_nothing)
+{
+    struct Case {
+        const char* install;
+        const char* instruction;
+    };
+    for (const Case& c : {Case{"package-manager", "Update through your system's package manager"},
+                          Case{"by-hand", "Install the new version by hand"}}) {
+        CheckedFrame f(recordOf(c.install));
+        // The same toast, dot and banner as any copy shows.
+        EXPECT_EQ(f.checker().status(), UpdateChecker::Status::Available) << c.install;
+        EXPECT_TRUE(f.dotShown()) << c.install;
+        ASSERT_EQ(f.toasts()->toasts().size(), 1) << c.install;
+        kit::Toast* toast = f.toasts()->toasts().front();
+        EXPECT_EQ(toast->text(), "Update available");
+        EXPECT_EQ(namedChild<kit::ToastActionButton>(toast, QStringLiteral("toastAction"))->accessibleName(),
+                  "How to update");
+
+        // Its action opens the banner, which says how instead of offering "Update now".
+        toast->triggerAction();
+        EXPECT_EQ(f.router.path(), "/settings") << c.install;
+        UpdateBanner* banner = f.banner();
+        ASSERT_TRUE(banner);
+        EXPECT_TRUE(banner->isVisible()) << c.install;
+        EXPECT_EQ(namedChild<QLabel>(banner, QStringLiteral("updateDetail"))->text(), c.instruction);
+        EXPECT_TRUE(namedChild<UpdateLink>(banner, QStringLiteral("updateNow"))->isHidden()) << c.install;
+
+        // Nothing downloads, however it is asked.
+        f.checker().downloadUpdate(f.checker().updateInfo());
+        EXPECT_EQ(f.calls(DOWNLOAD), 0) << c.install;
+        EXPECT_EQ(f.checker().download().state, UpdateChecker::Download::State::Idle);
+    }
+}
+
+TEST(update_checker_test, a_running_download_shows_its_progress_and_takes_no_second_request)
+{
+    struct Case {
+        const char* name;
+        Json contentLength;
+        const char* firstText;  // after 11.3 MB
+        const char* secondText;  // after 12.3 MB
+        std::optional<int> percent;  // at 12.3 MB
+    };
+    const Case cases[] = {
+        {"known length", 27'000'000, "Downloading\u2026 11.3 MB of 27.0 MB (41 %)",
+         "Downloading\u2026 12.3 MB of 27.0 MB (45 %)", 45},
+        {"unknown length", nullptr, "Downloading\u2026 11.3 MB", "Downloading\u2026 12.3 MB", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CheckedFrame f(RECORD);
+        f.commands.hold(DOWNLOAD);
+        UpdateBanner* banner = f.banner();
+        ASSERT_TRUE(banner);
+        auto* updateNow = namedChild<UpdateLink>(banner, QStringLiteral("updateNow"));
+        auto* bar = namedChild<kit::ProgressBar>(banner, QStringLiteral("updateProgress"));
+        auto* detail = namedChild<QLabel>(banner, QStringLiteral("updateDetail"));
+        kit::Toast* toast = f.toasts()->toasts().front();
+        EXPECT_FALSE(bar->isVisible()) << c.name;
+        EXPECT_TRUE(detail->isHidden()) << c.name;
+
+        updateNow->click();
+        ASSERT_EQ(f.calls(DOWNLOAD), 1) << c.name;
+        EXPECT_TRUE(bar->isVisible()) << c.name;
+        EXPECT_FALSE(updateNow->isEnabled()) << c.name;
+        EXPECT_FALSE(toast->isActionEnabled()) << c.name;
+
+        f.commands.sendProgress(DOWNLOAD, started(c.contentLength));
+        f.commands.sendProgress(DOWNLOAD, progress(11'300'000));
+        EXPECT_EQ(detail->text().toStdString(), c.firstText);
+        f.commands.sendProgress(DOWNLOAD, progress(1'000'000));
+        EXPECT_EQ(detail->text().toStdString(), c.secondText);
+        EXPECT_EQ(bar->percent(), c.percent) << c.name;
+        EXPECT_EQ(bar->isSweeping(), !c.percent) << c.name;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_TRUE(accessible && accessible->valueInterface());
+        EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
+        EXPECT_EQ(accessible->text(QAccessible::Name),
+                  c.percent ? QStringLiteral("Downloading update: 45 %") : QStringLiteral("Downloading update"));
+        EXPECT_EQ(accessible->valueInterface()->currentValue(), c.percent ? QVariant(*c.percent) : QVariant());
+
+        // Every way of asking again waits for the download that runs.
+        updateNow->click();
+        toast->triggerAction();
+        f.checker().downloadUpdate(f.checker().updateInfo());
+        EXPECT_EQ(f.calls(DOWNLOAD), 1) << c.name;
+
+        f.commands.release(DOWNLOAD, Json(nullptr));
+        EXPECT_EQ(f.calls("process:restart"), 1) << c.name;
+    }
+}
+
+TEST(update_checker_test, a_failed_download_says_so_and_can_be_tried_again)
+{
+    CheckedFrame f(RECORD);
+    f.commands.hold(DOWNLOAD);
+    UpdateBanner* banner = f.banner();
+    ASSERT_TRUE(banner);
+    auto* updateNow = namedChild<UpdateLink>(banner, QStringLiteral("updateNow"));
+    auto* retry = namedChild<UpdateLink>(banner, QStringLiteral("retryUpdate"));
+    auto* bar = namedChild<kit::ProgressBar>(banner, QStringLiteral("updateProgress"));
+    auto* detail = namedChild<QLabel>(banner, QStringLiteral("updateDetail"));
+    kit::Toast* toast = f.toasts()->toasts().front();
+    EXPECT_TRUE(retry->isHidden());
+
+    updateNow->click();
+    f.commands.sendProgress(DOWNLOAD, started(1000));
+    f.commands.sendProgress(DOWNLOAD, progress(400));
+    f.commands.release(DOWNLOAD,
+                       core::CommandError{core::CommandError::Kind::Failed, "the download failed with status 500"});
+    EXPECT_EQ(detail->text(), "The update could not be downloaded.");
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(updateNow->isHidden());
+    ASSERT_TRUE(retry->isVisible());
+    EXPECT_EQ(retry->accessibleName(), "Try again");
+    EXPECT_TRUE(retry->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(toast->isActionEnabled());
+    EXPECT_EQ(f.checker().status(), UpdateChecker::Status::Available);
+    EXPECT_TRUE(f.dotShown());
+    EXPECT_EQ(f.calls("process:restart"), 0);
+
+    // "Try again" starts the download afresh.
+    retry->click();
+    EXPECT_EQ(f.calls(DOWNLOAD), 2);
+    EXPECT_TRUE(retry->isHidden());
+    EXPECT_FALSE(updateNow->isEnabled());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(detail->text().toStdString(), "Downloading\u2026 0.0 MB");
+    f.commands.release(DOWNLOAD, Json(nullptr));
+    EXPECT_EQ(f.calls("process:restart"), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -54,14 +55,19 @@ SettingsPage::SettingsPage(const ViewContext& context, Entry entry, QWidget* par
     m_column->setContentsMargins(PADDING_X, PADDING_Y, PADDING_X, PADDING_Y);
     m_column->setSpacing(BLOCK_GAP);
     m_column->addWidget(m_banner);
+    m_banner->installEventFilter(this);
     if (UpdateChecker* updates = m_context.updates) {
         const auto follow = [this, updates] {
             m_banner->setUpdate(updates->updateAvailable(), [updates] {
                 if (updates->updateInfo())
                     updates->downloadUpdate(updates->updateInfo());
             });
+            m_banner->setInstruction(UpdateChecker::howToUpdate(updates->route()));
+            m_banner->setDownload(updates->download());
         };
         QObject::connect(updates, &UpdateChecker::changed, this, follow);
+        QObject::connect(updates, &UpdateChecker::downloadChanged, this,
+                         [this, updates] { m_banner->setDownload(updates->download()); });
         follow();
     }
 
@@ -137,6 +143,13 @@ void SettingsPage::showEvent(QShowEvent* event)
     // After the scroll area has laid the page out.
     QMetaObject::invokeMethod(
         this, [this] { m_editor->choosePlan(); }, Qt::QueuedConnection);
+}
+
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_banner && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        update();
+    return base::eventFilter(watched, event);
 }
 
 void SettingsPage::paintEvent(QPaintEvent* /*event*/)
