@@ -288,41 +288,56 @@ core::Result<long> fetch(const std::filesystem::path& helper, const Request& req
     (void)sendRequest(requestPipe->write.get(), request, deadline);
     requestPipe->write.close();
 
-    const int answer = answerPipe->read.get();
+    const Answer answer = readAnswer(answerPipe->read.get(), deadline, events, request.maxBytes);
+    switch (answer.end) {
+    case AnswerEnd::Status:
+        child.wait();
+        return answer.status;
+    case AnswerEnd::Failed:
+        child.wait();
+        return core::Error{answer.message};
+    case AnswerEnd::Malformed:
+        child.kill();
+        child.wait();
+        return core::Error{"the request helper's answer cannot be read: " + answer.message};
+    case AnswerEnd::Unreadable: {
+        child.kill();
+        const bool late = deadline && std::chrono::steady_clock::now() >= *deadline;
+        child.wait();
+        if (cancellation && cancellation->cancelled())
+            return core::Error{"the request was given up"};
+        if (late)
+            return core::Error{"the request helper gave no answer within the request's time limit of "
+                               + std::to_string(request.timeout.count()) + " ms"};
+        return core::Error{"the request helper's answer cannot be read: " + answer.message};
+    }
+    case AnswerEnd::Closed:
+        break;
+    }
+    const int end = child.wait();
+    if (cancellation && cancellation->cancelled())
+        return core::Error{"the request was given up"};
+    return core::Error{describeEnd(program.string(), end)};
+}
+
+Answer readAnswer(int fd, const Deadline& deadline, const AnswerEvents& events, std::uint64_t maxBytes)
+{
     std::optional<long> status;  // from the head
     std::uint64_t received = 0;  // the body's bytes so far
     for (;;) {
-        core::Result<std::optional<Frame>> frame = readFrame(answer, deadline);
-        if (!frame) {
-            child.kill();
-            const bool late = deadline && std::chrono::steady_clock::now() >= *deadline;
-            child.wait();
-            if (cancellation && cancellation->cancelled())
-                return core::Error{"the request was given up"};
-            if (late)
-                return core::Error{"the request helper gave no answer within the request's time limit of "
-                                   + std::to_string(request.timeout.count()) + " ms"};
-            return core::Error{"the request helper's answer cannot be read: " + frame.error().message};
-        }
-        if (!*frame) {
-            const int end = child.wait();
-            if (cancellation && cancellation->cancelled())
-                return core::Error{"the request was given up"};
-            return core::Error{describeEnd(program.string(), end)};
-        }
+        core::Result<std::optional<Frame>> frame = readFrame(fd, deadline);
+        if (!frame)
+            return {AnswerEnd::Unreadable, 0, frame.error().message};
+        if (!*frame)
+            return {AnswerEnd::Closed, 0, {}};
         const Frame& got = **frame;
-        const auto malformed = [&child](const char* what) -> core::Error {
-            child.kill();
-            child.wait();
-            return core::Error{std::string("the request helper's answer cannot be read: ") + what};
-        };
         switch (got.kind) {
         case FrameKind::Head: {
             if (status)
-                return malformed("a second head");
+                return {AnswerEnd::Malformed, 0, "a second head"};
             const core::Result<Head> head = decodeHead(got.payload);
             if (!head)
-                return malformed(head.error().message.c_str());
+                return {AnswerEnd::Malformed, 0, head.error().message};
             status = head->status;
             if (events.head)
                 events.head(*head);
@@ -330,35 +345,33 @@ core::Result<long> fetch(const std::filesystem::path& helper, const Request& req
         }
         case FrameKind::Part:
             if (!status)
-                return malformed("a part before the head");
+                return {AnswerEnd::Malformed, 0, "a part before the head"};
             // The helper keeps the limit; this holds even one that does not.
             received += got.payload.size();
-            if (request.maxBytes > 0 && received > request.maxBytes)
-                return malformed(
-                    ("it holds more than the limit of " + std::to_string(request.maxBytes) + " bytes").c_str());
+            if (maxBytes > 0 && received > maxBytes)
+                return {AnswerEnd::Malformed, 0,
+                        "it holds more than the limit of " + std::to_string(maxBytes) + " bytes"};
             if (events.part)
                 events.part(got.payload);
             break;
         case FrameKind::Progress: {
             if (!status)
-                return malformed("progress before the head");
+                return {AnswerEnd::Malformed, 0, "progress before the head"};
             const core::Result<Progress> progress = decodeProgress(got.payload);
             if (!progress)
-                return malformed(progress.error().message.c_str());
+                return {AnswerEnd::Malformed, 0, progress.error().message};
             if (events.progress)
                 events.progress(*progress);
             break;
         }
         case FrameKind::Done:
             if (!status)
-                return malformed("the end before the head");
-            child.wait();
-            return *status;
+                return {AnswerEnd::Malformed, 0, "the end before the head"};
+            return {AnswerEnd::Status, *status, {}};
         case FrameKind::Failed:
-            child.wait();
-            return core::Error{got.payload};
+            return {AnswerEnd::Failed, 0, got.payload};
         default:
-            return malformed("a request's frame in the answer");
+            return {AnswerEnd::Malformed, 0, "a request's frame in the answer"};
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "core/result.h"
@@ -46,6 +47,27 @@ private:
     int m_pid = 0;  // the running helper, until it is reaped
     bool m_cancelled = false;
 };
+
+/// How the helper's answer ended, as `readAnswer` read it.
+enum class AnswerEnd {
+    Status,  // a head, any parts, then Done: the answer is complete
+    Failed,  // the helper said why no answer came (curl's reason)
+    Malformed,  // frames out of order: a second head, a part or the end before the head, a request's frame
+    Unreadable,  // not frames at all, or the stream broke inside one, or the deadline passed
+    Closed,  // the stream ended between frames, before Done or Failed: the helper ended early
+};
+
+struct Answer {
+    AnswerEnd end = AnswerEnd::Closed;
+    long status = 0;  // Status: the head's
+    std::string message;  // Failed: the helper's reason; Malformed, Unreadable: what was wrong
+};
+
+/// Reads the helper's answer from `fd` up to its end, handing the head, each part and each
+/// progress report to `events` as they come: the head at most once, and always before the rest.
+/// With `maxBytes`, a body that grows past it ends the answer as malformed.
+[[nodiscard]] Answer readAnswer(int fd, const Deadline& deadline, const AnswerEvents& events,
+                                std::uint64_t maxBytes = 0);
 
 /// Runs `request` in the helper at `helper` (empty: `bundledHelper()`) and blocks until the
 /// helper has answered and ended: run it off the window's thread. The answer's status, or why

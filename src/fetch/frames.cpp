@@ -14,6 +14,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::size_t HEADER_SIZE = 5;
+constexpr std::size_t READ_STEP = 64 * 1024;
 
 std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -134,12 +135,19 @@ core::Result<std::optional<Frame>> readFrame(int fd, Deadline deadline)
         length = (length << 8) | static_cast<unsigned char>(header[i]);
     if (length > MAX_PAYLOAD)
         return core::Error{"a frame of " + std::to_string(length) + " bytes is too long"};
-    Frame frame{static_cast<FrameKind>(header[0]), std::string(length, '\0')};
-    const core::Result<std::size_t> body = readUpTo(fd, frame.payload.data(), length, deadline);
-    if (!body)
-        return body.error();
-    if (*body < length)
-        return core::Error{"the stream ended inside a frame"};
+    // The payload grows as it arrives: a frame whose stream ends early holds no more memory than
+    // what came, however long it claimed to be.
+    Frame frame{static_cast<FrameKind>(header[0]), {}};
+    while (frame.payload.size() < length) {
+        const std::size_t start = frame.payload.size();
+        const std::size_t step = std::min<std::size_t>(length - start, READ_STEP);
+        frame.payload.resize(start + step);
+        const core::Result<std::size_t> body = readUpTo(fd, frame.payload.data() + start, step, deadline);
+        if (!body)
+            return body.error();
+        if (*body < step)
+            return core::Error{"the stream ended inside a frame"};
+    }
     return std::optional<Frame>(std::move(frame));
 }
 

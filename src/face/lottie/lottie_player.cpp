@@ -4,15 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include <sys/mman.h>
-
-#include <nlohmann/json.hpp>
 
 #include <rlottie.h>
 
@@ -20,7 +15,7 @@
 #include <QTimer>
 
 #include "core/clock.h"
-#include "face/lottie/embedded_images.h"
+#include "face/lottie/loaded_animation.h"
 #include "face/lottie/time_stretch.h"
 
 namespace budtick::face {
@@ -51,27 +46,12 @@ constexpr int SUPERSAMPLE_MIN_SIDE = 224;
 constexpr int SUPERSAMPLE_LIMIT = 8;
 constexpr int SUPERSAMPLE_MAX_SIDE = 2048;
 
-// rlottie joins this folder, an asset's "u" and its "p" into the path of an image file. Documents
-// reach rlottie with every picture embedded (keepImagesEmbedded), so there is no file to look for;
-// should one slip through all the same, no path under this folder can be opened. (An empty folder
-// would not do: rlottie turns it into " ", a folder relative to the working folder.)
-const std::string NO_RESOURCE_FOLDER = "/dev/null/";
-
 int supersampleFactor(QSize pixels)
 {
     const int side = std::max(pixels.width(), pixels.height());
     if (side > SUPERSAMPLE_MAX_SIDE)
         return 1;
     return std::clamp((SUPERSAMPLE_MIN_SIDE + side - 1) / side, SUPERSAMPLE, SUPERSAMPLE_LIMIT);
-}
-
-std::optional<double> finiteNumber(const core::Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number())
-        return std::nullopt;
-    const double value = it->get<double>();
-    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 // The mean of each factor × factor block of the premultiplied `canvas`, written into `image`
@@ -196,38 +176,6 @@ private:
 // at twice the size takes 2.5 MiB); a larger one maps a canvas for each frame.
 constexpr std::size_t KEPT_CANVAS_LIMIT = std::size_t{4} << 20;
 
-struct Timeline {
-    double frameRate = 0;
-    double totalFrames = 0;
-};
-
-// The frame rate and length of the original document; rlottie's own totalFrame() is truncated
-// to whole frames, so it is not asked.
-std::optional<Timeline> readTimeline(const core::Json& document)
-{
-    if (!document.is_object())
-        return std::nullopt;
-    const auto fr = finiteNumber(document, "fr");
-    const auto ip = finiteNumber(document, "ip");
-    const auto op = finiteNumber(document, "op");
-    const auto w = finiteNumber(document, "w");
-    const auto h = finiteNumber(document, "h");
-    const auto layers = document.find("layers");
-    if (!fr || !ip || !op || !w || !h || layers == document.end() || !layers->is_array())
-        return std::nullopt;
-    const double frames = *op - *ip;
-    if (!(*fr > 0) || !(frames > 0) || !(*w >= 1) || !(*h >= 1))
-        return std::nullopt;
-    // rlottie counts frames in an int; every stretched frame of the document must fit.
-    constexpr double largestFrame = std::numeric_limits<int>::max() / TIME_STRETCH;
-    if (std::abs(*ip) >= largestFrame || std::abs(*op) >= largestFrame)
-        return std::nullopt;
-    const double seconds = frames / *fr;
-    if (!std::isfinite(seconds) || !(seconds > 0))
-        return std::nullopt;
-    return Timeline{*fr, frames};
-}
-
 struct RenderKey {
     std::int64_t stretchedFrame = -1;
     QSize pixels;
@@ -308,32 +256,11 @@ void LottiePlayer::load(core::AnimationDocument document)
     m_d->keptCanvas.reset();
 
     if (document) {
-        if (const auto timeline = readTimeline(*document)) {
-            bool prepared = false;
-            try {
-                core::Json stretched = timeStretched(*document);
-                if (const core::Result<void> embedded = keepImagesEmbedded(stretched); !embedded) {
-                    qCWarning(lottieLog) << "refusing the animation:" << embedded.error().message.c_str();
-                } else {
-                    prepared = true;
-                    // Invalid UTF-8 in names must not stop the dump; rlottie never reads them.
-                    std::string text = stretched.dump(-1, ' ', false, core::Json::error_handler_t::replace);
-                    // No model cache: it is keyed by name, and every load here is its own document.
-                    m_d->animation =
-                        rlottie::Animation::loadFromData(std::move(text), std::string(), NO_RESOURCE_FOLDER, false);
-                }
-            } catch (const std::exception& error) {
-                qCWarning(lottieLog) << "cannot prepare the animation:" << error.what();
-                m_d->animation.reset();
-            }
-            if (m_d->animation && m_d->animation->totalFrame() == 0)
-                m_d->animation.reset();
-            if (m_d->animation)
-                m_d->timeline = *timeline;
-            else if (prepared)
-                qCWarning(lottieLog) << "rlottie refused the animation";
+        if (core::Result<LoadedAnimation> loaded = loadAnimation(*document)) {
+            m_d->animation = std::move(loaded->animation);
+            m_d->timeline = loaded->timeline;
         } else {
-            qCWarning(lottieLog) << "not a playable animation: missing or zero frame rate, length or size";
+            qCWarning(lottieLog) << loaded.error().message.c_str();
         }
     }
 
