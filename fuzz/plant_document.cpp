@@ -16,11 +16,11 @@
 
 #include <rlottie.h>
 
-#include "core/log.h"
 #include "core/persistence.h"
 #include "core/settings_store.h"
 #include "face/lottie/loaded_animation.h"
 #include "face/lottie/time_stretch.h"
+#include "quiet_log.h"
 #include "support/fakes.h"
 #include "support/memory_key_value_store.h"
 #include "support/recording_usage_events.h"
@@ -37,12 +37,7 @@ constexpr std::size_t SIDE = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The warnings about unusable records are the expected outcome here, not news.
-    static const bool quiet = [] {
-        core::log::setSink([](core::log::Level, std::string_view, std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    budtick::fuzzing::quietLog();
     static const core::PlantAnimationsMap plants = testing::testPlants();
 
     const std::string_view document(reinterpret_cast<const char*>(data), size);

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "core/json_text.h"
-#include "core/log.h"
 #include "core/persistence.h"
+#include "quiet_log.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -52,12 +52,7 @@ void expectSame(std::string_view key, const std::string& first, const std::strin
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The warnings about unusable entries are the expected outcome here, not news.
-    static const bool quiet = [] {
-        core::log::setSink([](core::log::Level, std::string_view, std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    budtick::fuzzing::quietLog();
 
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     testing::StoreFixture f;

@@ -28,8 +28,8 @@
 
 #include "core/json_reader.h"
 #include "core/json_text.h"
-#include "core/log.h"
 #include "core/uuid.h"
+#include "quiet_log.h"
 #include "storage/database.h"
 #include "storage/event_queue.h"
 #include "usage/payload.h"
@@ -134,12 +134,7 @@ bool lowerCaseUuid(std::string_view id)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The warnings about damaged rows are the expected outcome here, not news.
-    static const bool quiet = [] {
-        core::log::setSink([](core::log::Level, std::string_view, std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    budtick::fuzzing::quietLog();
     static Scratch scratch;
 
     const std::vector<std::string_view> input = fields(std::string_view(reinterpret_cast<const char*>(data), size));
