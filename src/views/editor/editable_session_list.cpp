@@ -208,10 +208,10 @@ void EditableSessionList::setSessions(core::SessionList sessions)
 
     // Focus in a removed card moves to the delete button that took its place, or the one above.
     if (focusLostAt) {
-        const std::size_t at = std::min(*focusLostAt, count - 1);
+        const std::size_t at = count > 0 ? std::min(*focusLostAt, count - 1) : 0;
         const auto card =
             std::find_if(m_cards.begin(), m_cards.end(), [&](const SessionCard* c) { return indexOf(c) == at; });
-        if (count > 0 && card != m_cards.end())
+        if (card != m_cards.end())
             (*card)->deleteButton()->setFocus(Qt::OtherFocusReason);
         else if (m_addFocus->isEnabled())
             m_addFocus->setFocus(Qt::OtherFocusReason);
@@ -458,9 +458,7 @@ void EditableSessionList::dragTo(const QPoint& pointer)
 
 void EditableSessionList::autoScroll()
 {
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(w);
+    QAbstractScrollArea* area = enclosingScrollArea(this);
     if (!m_dragging || !m_dragged || !area) {
         m_autoScroll->stop();
         return;
@@ -498,9 +496,7 @@ void EditableSessionList::move(SessionCard* card, int offset)
         return;
     Q_EMIT moveRequested(index, target);
     // A card moved from the keyboard stays in view: the page scrolls to its new slot.
-    QScrollArea* area = nullptr;
-    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QScrollArea*>(w);
+    QScrollArea* area = enclosingScrollArea<QScrollArea>(this);
     if (area && area->widget() && area->widget()->isAncestorOf(this)) {
         const QPoint slot = mapTo(area->widget(), slotPosition(indexOf(card)));
         const int half = cardHeight() / 2;

@@ -61,9 +61,7 @@ ViewFollower::ViewFollower(QWidget* list, std::function<void()> moved)
 
 void ViewFollower::follow()
 {
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* w = m_list->parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(w);
+    QAbstractScrollArea* area = enclosingScrollArea(m_list);
     QWidget* viewport = area ? area->viewport() : nullptr;
     if (viewport == m_viewport)
         return;

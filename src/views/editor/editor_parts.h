@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QPointer>
 #include <QRectF>
@@ -39,6 +40,16 @@ enum class Elevation { Small = 0, Medium = 1, Lifted = 2 };
 // The box's shadow, drawn outside it; the parent of a box paints it before the box itself. Only
 // what falls in `visible` is made, so a box may be far taller than the screen.
 void paintElevation(QPainter& painter, const QRectF& box, qreal radius, Elevation elevation, const QRectF& visible);
+
+// The nearest scroll area of kind `Area` that `widget` sits in, or none.
+template <typename Area = QAbstractScrollArea> [[nodiscard]] Area* enclosingScrollArea(const QWidget* widget)
+{
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<Area*>(w))
+            return area;
+    }
+    return nullptr;
+}
 
 // A list that may be far longer than the screen builds only what is in view of the scroll area it
 // sits in. This follows that view: `moved` runs whenever the list's part in view may have changed

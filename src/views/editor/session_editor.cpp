@@ -125,12 +125,8 @@ void SessionEditor::refresh()
 
 void SessionEditor::choosePlan()
 {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(w)) {
-            area->ensureWidgetVisible(m_picker);
-            break;
-        }
-    }
+    if (auto* area = enclosingScrollArea<QScrollArea>(this))
+        area->ensureWidgetVisible(m_picker);
     m_picker->setFocus(Qt::OtherFocusReason);
     m_picker->showPopup();
 }
