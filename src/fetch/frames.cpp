@@ -235,19 +235,42 @@ std::string encodeHead(const Head& head)
     return std::to_string(head.status) + " " + (head.contentLength ? std::to_string(*head.contentLength) : "-");
 }
 
+namespace {
+
+// "<first> <second>", the second a number or "-" for none: a head's status and length, or a
+// progress report's bytes so far and total. Nothing when the first is not a number; the second
+// is an error of its own.
+template <typename First> struct NumberPair {
+    std::optional<First> first;
+    std::optional<std::uint64_t> second;
+    bool secondReadable = true;
+};
+
+template <typename First> NumberPair<First> numberPair(std::string_view payload)
+{
+    NumberPair<First> pair;
+    const std::size_t space = payload.find(' ');
+    if (space == std::string_view::npos)
+        return pair;
+    pair.first = number<First>(payload.substr(0, space));
+    const std::string_view second = payload.substr(space + 1);
+    if (second != "-") {
+        pair.second = number<std::uint64_t>(second);
+        pair.secondReadable = pair.second.has_value();
+    }
+    return pair;
+}
+
+}  // namespace
+
 core::Result<Head> decodeHead(std::string_view payload)
 {
-    const std::size_t space = payload.find(' ');
-    const std::optional<long> status = number<long>(payload.substr(0, space));
-    if (space == std::string_view::npos || !status)
+    const NumberPair<long> pair = numberPair<long>(payload);
+    if (!pair.first)
         return core::Error{"a head without a status"};
-    const std::string_view length = payload.substr(space + 1);
-    if (length == "-")
-        return Head{*status, std::nullopt};
-    const std::optional<std::uint64_t> bytes = number<std::uint64_t>(length);
-    if (!bytes)
+    if (!pair.secondReadable)
         return core::Error{"a head with a Content-Length that is not a number"};
-    return Head{*status, bytes};
+    return Head{*pair.first, pair.second};
 }
 
 std::string encodeProgress(const Progress& progress)
@@ -257,17 +280,12 @@ std::string encodeProgress(const Progress& progress)
 
 core::Result<Progress> decodeProgress(std::string_view payload)
 {
-    const std::size_t space = payload.find(' ');
-    const std::optional<std::uint64_t> received = number<std::uint64_t>(payload.substr(0, space));
-    if (space == std::string_view::npos || !received)
+    const NumberPair<std::uint64_t> pair = numberPair<std::uint64_t>(payload);
+    if (!pair.first)
         return core::Error{"a progress report without a byte count"};
-    const std::string_view total = payload.substr(space + 1);
-    if (total == "-")
-        return Progress{*received, std::nullopt};
-    const std::optional<std::uint64_t> bytes = number<std::uint64_t>(total);
-    if (!bytes)
+    if (!pair.secondReadable)
         return core::Error{"a progress report with a total that is not a number"};
-    return Progress{*received, bytes};
+    return Progress{*pair.first, pair.second};
 }
 
 std::string tooLargeMessage(std::uint64_t maxBytes, std::optional<std::uint64_t> announced)

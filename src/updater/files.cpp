@@ -142,20 +142,22 @@ PrivateFile::readMapped(const std::function<core::Result<void>(std::span<const s
     return used;
 }
 
+core::Error PrivateFile::discardFor(const std::string& what)
+{
+    const core::Error error = systemError(what, errno);  // before discard() can change errno
+    discard();
+    return error;
+}
+
 core::Result<std::string> PrivateFile::keep()
 {
     if (m_fd < 0)
         return core::Error{"cannot keep " + m_path + ": it is closed"};
-    const auto fail = [this](const std::string& what) {
-        const core::Error error = systemError(what, errno);
-        discard();
-        return error;
-    };
     if (::fsync(m_fd) != 0)
-        return fail("cannot sync " + m_path);
+        return discardFor("cannot sync " + m_path);
     // close() reports late write errors (for example on network file systems).
     if (::close(std::exchange(m_fd, -1)) != 0)
-        return fail("cannot close " + m_path);
+        return discardFor("cannot close " + m_path);
     return std::exchange(m_path, {});
 }
 
@@ -163,20 +165,15 @@ core::Result<void> PrivateFile::replace(const std::string& target, mode_t mode)
 {
     if (m_fd < 0)
         return core::Error{"cannot replace " + target + ": the new file is closed"};
-    const auto fail = [this](const std::string& what) {
-        const core::Error error = systemError(what, errno);
-        discard();
-        return error;
-    };
     // fchmod, unlike open's mode, is not narrowed by the umask.
     if (::fchmod(m_fd, mode) != 0)
-        return fail("cannot set the permissions of " + m_path);
+        return discardFor("cannot set the permissions of " + m_path);
     if (::fsync(m_fd) != 0)
-        return fail("cannot sync " + m_path);
+        return discardFor("cannot sync " + m_path);
     if (::close(std::exchange(m_fd, -1)) != 0)
-        return fail("cannot close " + m_path);
+        return discardFor("cannot close " + m_path);
     if (::rename(m_path.c_str(), target.c_str()) != 0)
-        return fail("cannot replace " + target);
+        return discardFor("cannot replace " + target);
     m_path.clear();
 
     // The rename itself is durable only once the folder is synced.

@@ -47,6 +47,8 @@ public:
 private:
     PrivateFile(std::string path, int fd);
     void discard();
+    // The error of a failed step (`what`, with errno's reason), after discarding the file.
+    [[nodiscard]] core::Error discardFor(const std::string& what);
 
     std::string m_path;  // empty once kept or renamed
     int m_fd;  // -1 once closed
