@@ -1,9 +1,13 @@
 #include "components.h"
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
+
+#include "instance.h"
 
 namespace budtick::app {
 
@@ -11,9 +15,11 @@ void QtProcessControl::restart()
 {
     // Run from an AppImage, the program's own file lives in the image's mount, which goes with
     // the process; the image itself (perhaps just updated) is what starts again.
-    QProcess::startDetached(m_appImage.empty() ? QCoreApplication::applicationFilePath()
-                                               : QString::fromStdString(m_appImage),
-                            QCoreApplication::arguments().mid(1));
+    // Plainly, without this start's one-off commands; it waits for this copy to end and leave
+    // the data folder to it.
+    ::setenv(RESTART_VARIABLE, "1", 1);
+    QProcess::startDetached(
+        m_appImage.empty() ? QCoreApplication::applicationFilePath() : QString::fromStdString(m_appImage), {});
     QCoreApplication::exit(0);
 }
 

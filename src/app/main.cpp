@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -21,6 +22,7 @@
 #include "core/log.h"
 #include "core/model.h"
 #include "face/lottie_animation_player.h"
+#include "instance.h"
 #include "log_category.h"
 #include "main_window.h"
 #include "mini_timer/mini_timer_window.h"
@@ -28,6 +30,8 @@
 #include "platform/first_frame.h"
 #include "platform/lazy_alarm_output.h"
 #include "platform/logging.h"
+#include "remote/command_line.h"
+#include "remote/timer_service.h"
 #include "shell.h"
 #include "style/typography.h"
 #include "updater/installer.h"
@@ -87,6 +91,23 @@ core::AnimationDocument embeddedPlantDocument(std::string_view id)
 int main(int argc, char* argv[])
 {
     platform::tuneAllocator();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    const remote::CommandLine commandLine =
+        remote::parseCommandLine(arguments, QString::fromUtf8(app::VERSION.data(), app::VERSION.size()));
+    if (!commandLine.invocation) {
+        std::fputs(qPrintable(commandLine.text), commandLine.exitCode == 0 ? stdout : stderr);
+        return commandLine.exitCode;
+    }
+    const remote::Invocation& invocation = *commandLine.invocation;
+    // One running copy per data folder: a start that finds one hands it the command and ends
+    // here, before it opens the store or a window.
+    const app::Instance instance = app::currentInstance();
+    app::Start start = app::beginStart(invocation, instance, argc, argv);
+    if (start.exitCode)
+        return *start.exitCode;
+
     if (!hasDisplay()) {
         failStartup("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)");
         return STARTUP_FAILURE;
@@ -131,8 +152,7 @@ int main(int argc, char* argv[])
     updaterEnvironment.version = config.version;
     updaterEnvironment.os = std::string(app::PLATFORM);
     updaterEnvironment.arch = std::string(app::ARCHITECTURE);
-    for (const QString& argument : QCoreApplication::arguments().mid(1))
-        updaterEnvironment.programArguments.push_back(argument.toStdString());
+    // The arguments are one-off commands, done by this start: a restart after an update starts plainly.
     updaterEnvironment.appImage = appImage ? appImage->string() : std::string();
     std::error_code noLink;
     updaterEnvironment.installedByPackage =
@@ -147,6 +167,8 @@ int main(int argc, char* argv[])
     // The services outlive every window: declared first, they go last.
     std::unique_ptr<app::AppServices> services;
     std::unique_ptr<app::MainWindow> mainWindow;
+    // The program's interface on the session bus, for the command line and other programs.
+    std::unique_ptr<remote::TimerService> busService;
     // The services and the main window are created once the event loop runs.
     QTimer::singleShot(0, &application, [&] {
         try {
@@ -166,9 +188,17 @@ int main(int argc, char* argv[])
                 platform::traceFirstFrame(mainWindow.get());
             // Decoding the icon's seven sizes and handing them to the window system costs about
             // as much as drawing the first frame; the window manager takes it just as well after.
-            platform::whenFirstFramePainted(mainWindow.get(), [] {
+            busService = std::make_unique<remote::TimerService>(
+                services->stores(),
+                remote::TimerService::Windows{[&] { mainWindow->bringToFront(); },
+                                              [&] { mainWindow->toggleMiniTimer(); }, [&] { mainWindow->close(); }});
+            platform::whenFirstFramePainted(mainWindow.get(), [&] {
                 QApplication::setWindowIcon(
                     app::sizedFilesIcon(QStringLiteral(":/icons/app-icon-%1.png"), {16, 24, 32, 48, 64, 128, 256}));
+                // Connecting to the bus waits on it: after the first frame, as the tray does.
+                QDBusConnection bus = QDBusConnection::sessionBus();
+                busService->publish(bus, QString::fromStdString(instance.busName));
+                app::performStartActions(invocation, *busService);
                 platform::releaseFreeMemory();
             });
             mainWindow->show();
@@ -179,6 +209,7 @@ int main(int argc, char* argv[])
         }
     });
     const int code = QApplication::exec();
+    busService.reset();
     mainWindow.reset();
     services.reset();
     if (platform::audioThreadLeftRunning()) {

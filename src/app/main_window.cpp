@@ -79,14 +79,22 @@ void MainWindow::showEvent(QShowEvent* event)
         // first frame.
         platform::whenFirstFramePainted(this, [this] {
             // The window's child, which it keeps to its end.
-            new TrayIcon(
-                m_services.stores(), *this,
-                [this] {
-                    sync::toggleMiniTimer(m_shell, std::string(core::MAIN_WINDOW_LABEL), m_services.usageEvents());
-                },
-                this);
+            new TrayIcon(m_services.stores(), *this, this);
         });
     }
+}
+
+void MainWindow::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::toggleMiniTimer()
+{
+    sync::toggleMiniTimer(m_shell, std::string(core::MAIN_WINDOW_LABEL), m_services.usageEvents());
 }
 
 }  // namespace budtick::app

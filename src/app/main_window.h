@@ -32,6 +32,11 @@ public:
     ~MainWindow() override;
 
     [[nodiscard]] views::Router& router() { return *m_router; }
+
+    // Shows the window, restored when minimised, raised and active.
+    void bringToFront();
+    // Opens the mini window, or closes it when it is open, as the timer page's button does.
+    void toggleMiniTimer();
     [[nodiscard]] sync::TimerSync& timerSync() { return *m_timerSync; }
 
 protected:

@@ -21,11 +21,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-core::CommandResult failed(std::string message)
-{
-    return core::CommandError{core::CommandError::Kind::Failed, std::move(message)};
-}
-
 // Runs `action` on the event loop if `owner` is still there then. Calls posted from one thread
 // run in the order they were posted.
 void post(const QPointer<QObject>& owner, std::function<void()> action)
@@ -127,33 +122,34 @@ void NetworkUpdater::call(std::string_view operation, const Json& args, core::Co
     }
     const std::optional<std::int64_t> handle = handleOf(args);
     if (!handle || !m_pending.count(*handle)) {
-        replyLater(std::move(reply), failed(std::string(operation) + ": no pending update with this handle"));
+        replyLater(std::move(reply),
+                   core::commandFailed(std::string(operation) + ": no pending update with this handle"));
         return;
     }
     if (operation == "updater:install") {
         if (const Download verified = m_pending[*handle].verified)
             install(verified, std::move(reply));
         else
-            replyLater(std::move(reply), failed("updater:install: the update has not been downloaded"));
+            replyLater(std::move(reply), core::commandFailed("updater:install: the update has not been downloaded"));
         return;
     }
     const bool andInstall = operation == "updater:download-and-install";
     if (!andInstall && operation != "updater:download") {
-        replyLater(std::move(reply), failed(std::string(operation) + ": not an updater operation"));
+        replyLater(std::move(reply), core::commandFailed(std::string(operation) + ": not an updater operation"));
         return;
     }
     // A copy that cannot replace itself has no use for the installer: nothing is fetched.
     if (const std::string_view route = installRoute(m_environment); route != "self") {
         replyLater(std::move(reply),
-                   failed(route == "package-manager"
-                              ? "this copy was installed by the system's package manager; update it there"
-                              : "this copy cannot update itself; install the new version by hand"));
+                   core::commandFailed(route == "package-manager"
+                                           ? "this copy was installed by the system's package manager; update it there"
+                                           : "this copy cannot update itself; install the new version by hand"));
         return;
     }
     download(*handle, std::move(progress),
              [this, handle = *handle, andInstall, reply = std::move(reply)](core::Result<Download> downloaded) {
                  if (!downloaded) {
-                     reply(failed(downloaded.error().message));
+                     reply(core::commandFailed(downloaded.error().message));
                      return;
                  }
                  if (const auto pending = m_pending.find(handle); pending != m_pending.end())
@@ -179,14 +175,15 @@ updater::HttpRequest NetworkUpdater::request(std::string url, std::string accept
 void NetworkUpdater::check(core::Commands::Reply reply)
 {
     if (m_settings.endpoint.empty()) {
-        replyLater(std::move(reply), failed("updater:check: no release server is configured in this build"));
+        replyLater(std::move(reply),
+                   core::commandFailed("updater:check: no release server is configured in this build"));
         return;
     }
     const std::string url = updater::expandEndpoint(
         m_settings.endpoint + std::string(ENDPOINT_PATH),
         {m_environment.version, m_environment.os, m_environment.arch, m_environment.bundleType});
     if (const core::Result<void> https = updater::requireHttps(url); !https) {
-        replyLater(std::move(reply), failed(https.error().message));
+        replyLater(std::move(reply), core::commandFailed(https.error().message));
         return;
     }
     updater::HttpRequest request = this->request(url, "application/json");
@@ -213,7 +210,7 @@ void NetworkUpdater::check(core::Commands::Reply reply)
         },
         [this, reply = std::move(reply)](core::Result<std::optional<updater::UpdateRecord>> decision) {
             if (!decision) {
-                reply(failed(decision.error().message));
+                reply(core::commandFailed(decision.error().message));
                 return;
             }
             if (!*decision) {
@@ -331,7 +328,7 @@ void NetworkUpdater::install(Download download, core::Commands::Reply reply)
         },
         [this, reply = std::move(reply)](core::Result<std::optional<updater::Command>> installer) {
             if (!installer) {
-                reply(failed(installer.error().message));
+                reply(core::commandFailed(installer.error().message));
                 return;
             }
             if (!*installer) {
@@ -339,7 +336,7 @@ void NetworkUpdater::install(Download download, core::Commands::Reply reply)
                 return;
             }
             if (!m_launcher.start(**installer)) {
-                reply(failed("the installer could not be started"));
+                reply(core::commandFailed("the installer could not be started"));
                 return;
             }
             m_process.exit(0);

@@ -25,8 +25,6 @@ using core::CommandResult;
 
 namespace {
 
-CommandResult failed(std::string message) { return CommandError{CommandError::Kind::Failed, std::move(message)}; }
-
 std::string stringArg(const Json& args, const char* name)
 {
     if (args.is_object()) {
@@ -92,7 +90,7 @@ Json monitorJson(const QWidget& window)
 // The synchronous call of an operation that answers only later.
 CommandResult answersLater(Shell&, std::string_view, const Json&)
 {
-    return failed("this operation answers later: call it with invokeLater");
+    return core::commandFailed("this operation answers later: call it with invokeLater");
 }
 
 // Window sizes and positions, in logical pixels.
@@ -125,7 +123,7 @@ const std::vector<Shell::Operation>& Shell::operations()
         // events between windows
         {"event:listen", A::AnyWindow,
          [](Shell&, std::string_view, const Json&) -> CommandResult {
-             return failed("event:listen takes a handler: call listen()");
+             return core::commandFailed("event:listen takes a handler: call listen()");
          }},
         {"event:unlisten", A::AnyWindow,
          [](Shell& s, std::string_view label, const Json& args) { return s.unlisten(label, args); }},
@@ -207,7 +205,7 @@ const std::vector<Shell::Operation>& Shell::operations()
              return s.withWindow(label, args, [](QWidget& w) -> CommandResult {
                  QWindow* handle = w.windowHandle();
                  if (!handle || !handle->startSystemMove())
-                     return failed("the window system cannot move this window");
+                     return core::commandFailed("the window system cannot move this window");
                  return Json(nullptr);
              });
          }},
@@ -228,7 +226,7 @@ const std::vector<Shell::Operation>& Shell::operations()
          [](Shell& s, std::string_view, const Json& args) -> CommandResult {
              const core::Result<int> code = intArg(args, "code", 0, INT_MIN, INT_MAX);
              if (!code)
-                 return failed("process:exit: " + code.error().message);
+                 return core::commandFailed("process:exit: " + code.error().message);
              s.m_components.process.exit(*code);
              return Json(nullptr);
          }},
@@ -320,10 +318,11 @@ CommandResult Shell::listen(std::string_view label, std::string_view event, Even
 CommandResult Shell::unlisten(std::string_view label, const Json& args)
 {
     if (!args.is_object() || !args.contains("id") || !args["id"].is_number_unsigned())
-        return failed("event:unlisten needs the listener's id");
+        return core::commandFailed("event:unlisten needs the listener's id");
     // A window stops only its own listeners.
     if (!m_events.unlisten(std::string(label), args["id"].get<std::uint64_t>()))
-        return failed("event:unlisten: window \"" + std::string(label) + "\" has no listener with that id");
+        return core::commandFailed("event:unlisten: window \"" + std::string(label)
+                                   + "\" has no listener with that id");
     return Json(nullptr);
 }
 
@@ -331,7 +330,7 @@ CommandResult Shell::emitEvent(std::string_view operation, const Json& args)
 {
     const std::string event = stringArg(args, "event");
     if (event.empty())
-        return failed(std::string(operation) + " needs an event name");
+        return core::commandFailed(std::string(operation) + " needs an event name");
     const bool toAll = operation == "event:emit";
     const std::string target = toAll ? std::string() : stringArg(args, "target");
     // Sent all the same; only the writing out is saved when nobody would receive it (the main
@@ -353,7 +352,7 @@ CommandResult Shell::openUrl(const Json& args)
     if (!isOpenableUrl(url))
         return CommandError{CommandError::Kind::NotAllowed, "opening \"" + url + "\" is not allowed"};
     if (!m_components.opener.open(url))
-        return failed("the system could not open \"" + url + "\"");
+        return core::commandFailed("the system could not open \"" + url + "\"");
     return Json(nullptr);
 }
 
@@ -373,7 +372,7 @@ CommandResult Shell::withWindow(std::string_view label, const Json& args,
         target = std::string(label);
     QWidget* window = m_windows.find(target);
     if (!window)
-        return failed("no window labelled \"" + target + "\"");
+        return core::commandFailed("no window labelled \"" + target + "\"");
     return act(*window);
 }
 
@@ -381,12 +380,12 @@ CommandResult Shell::createWindow(const Json& args)
 {
     const std::string label = stringArg(args, "label");
     if (label.empty())
-        return failed("window:create needs a label");
+        return core::commandFailed("window:create needs a label");
     if (m_windows.find(label))
-        return failed("a window labelled \"" + label + "\" already exists");
+        return core::commandFailed("a window labelled \"" + label + "\" already exists");
     const auto factory = m_views.find(label);
     if (factory == m_views.end())
-        return failed("there is no view for a window labelled \"" + label + "\"");
+        return core::commandFailed("there is no view for a window labelled \"" + label + "\"");
 
     // Every number is checked before anything is built.
     struct Extent {
@@ -400,13 +399,13 @@ CommandResult Shell::createWindow(const Json& args)
           Extent{"x", 0, -MAX_WINDOW_EXTENT}, Extent{"y", 0, -MAX_WINDOW_EXTENT}}) {
         const core::Result<int> value = intArg(args, extent.name, extent.fallback, extent.min, MAX_WINDOW_EXTENT);
         if (!value)
-            return failed("window:create: " + value.error().message);
+            return core::commandFailed("window:create: " + value.error().message);
         numbers[extent.name] = *value;
     }
 
     QWidget* window = factory->second(args);
     if (!window)
-        return failed("the view for \"" + label + "\" could not be created");
+        return core::commandFailed("the view for \"" + label + "\" could not be created");
 
     window->setAttribute(Qt::WA_DeleteOnClose);
     Qt::WindowFlags flags = window->windowFlags() | Qt::Window;

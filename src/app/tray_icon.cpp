@@ -10,7 +10,9 @@
 
 #include "app_icon.h"
 #include "core/stores.h"
-#include "face/time_text.h"
+#include "core/timer_controls.h"
+#include "core/timer_report.h"
+#include "main_window.h"
 
 namespace budtick::app {
 namespace {
@@ -69,46 +71,32 @@ TrayIcon::State TrayIcon::stateOf(const core::Stores& stores)
 
 QString TrayIcon::toolTipOf(const core::Stores& stores)
 {
-    if (stores.sessions.sessions()->empty())
-        return QStringLiteral("No sessions");
-    if (!stores.sessions.activeSessionIndex())
-        return QStringLiteral("Plan complete");
-    QString text = QString::fromStdString(core::capitalizeFirst(stores.timer.type()) + ' '
-                                          + face::formatTimeLeft(stores.timer.timeLeft()));
-    if (stores.timer.status() == core::TimerStatus::Paused)
-        text += QStringLiteral(" (paused)");
-    return text;
+    return QString::fromStdString(core::statusLine(core::reportOf(stores)));
 }
 
-TrayIcon::TrayIcon(core::Stores& stores, QWidget& mainWindow, std::function<void()> toggleMiniTimer, QObject* parent)
+TrayIcon::TrayIcon(core::Stores& stores, MainWindow& mainWindow, QObject* parent)
     : QObject(parent)
     , m_stores(stores)
     , m_window(mainWindow)
-    , m_toggleMiniTimer(std::move(toggleMiniTimer))
 {
     // Where no tray takes it there is no icon, and nothing follows the timer.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_menu = std::make_unique<QMenu>();
     m_icon = new QSystemTrayIcon(this);
-    m_playPause = m_menu->addAction(QStringLiteral("Start"), this, [this] {
-        // Decided by the status at the moment of the click, as the main button does.
-        if (m_stores.timer.status() == core::TimerStatus::Running)
-            m_stores.timer.pauseTimer();
-        else
-            m_stores.timer.startTimer();
-    });
-    m_skip = m_menu->addAction(QStringLiteral("Skip"), this, [this] { (void)m_stores.timer.goToNextSession(); });
-    m_restart = m_menu->addAction(QStringLiteral("Restart"), this, [this] { m_stores.timer.resetTimer(); });
+    // Decided by the status at the moment of the click, as the main button does.
+    m_playPause = m_menu->addAction(QStringLiteral("Start"), this, [this] { core::controls::toggle(m_stores); });
+    m_skip = m_menu->addAction(QStringLiteral("Skip"), this, [this] { core::controls::skip(m_stores); });
+    m_restart = m_menu->addAction(QStringLiteral("Restart"), this, [this] { core::controls::restart(m_stores); });
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Show Budtick"), this, [this] { showWindow(); });
-    m_menu->addAction(QStringLiteral("Mini timer"), this, [this] { m_toggleMiniTimer(); });
+    m_menu->addAction(QStringLiteral("Show Budtick"), this, [this] { m_window.bringToFront(); });
+    m_menu->addAction(QStringLiteral("Mini timer"), this, [this] { m_window.toggleMiniTimer(); });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quit"), this, [this] { m_window.close(); });
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
-            showWindow();
+            m_window.bringToFront();
     });
     for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed, &stores.settings.changed})
         m_connections.push_back(changed->connect([this] { refresh(); }));
@@ -157,14 +145,6 @@ void TrayIcon::refresh()
         needsSession->setEnabled(session);
     if (!m_icon->isVisible())
         m_icon->show();
-}
-
-void TrayIcon::showWindow()
-{
-    m_window.setWindowState((m_window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    m_window.show();
-    m_window.raise();
-    m_window.activateWindow();
 }
 
 }  // namespace budtick::app

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,13 +14,14 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QWidget;
 
 namespace budtick::core {
 struct Stores;
 }
 
 namespace budtick::app {
+
+class MainWindow;
 
 // The program in the desktop's tray: a StatusNotifierItem where a host has registered, the older
 // XEmbed tray icon otherwise, nothing where there is neither. The icon tells whether a focus
@@ -33,23 +33,19 @@ class TrayIcon final : public QObject {
 public:
     enum class State { Idle, Focus, Break, Finished };
 
-    // `toggleMiniTimer` opens or closes the mini window as the timer page's button does.
-    TrayIcon(core::Stores& stores, QWidget& mainWindow, std::function<void()> toggleMiniTimer,
-             QObject* parent = nullptr);
+    TrayIcon(core::Stores& stores, MainWindow& mainWindow, QObject* parent = nullptr);
     ~TrayIcon() override;
 
     [[nodiscard]] static State stateOf(const core::Stores& stores);
-    // "Focus 24:59", "Break 4:00 (paused)", "Plan complete", "No sessions".
+    // "Focus 24:59", "Break 4:00 (paused)", "Plan complete", "No plan".
     [[nodiscard]] static QString toolTipOf(const core::Stores& stores);
 
 private:
     void refresh();
-    void showWindow();
     [[nodiscard]] const QIcon& iconFor(State state);
 
     core::Stores& m_stores;
-    QWidget& m_window;
-    std::function<void()> m_toggleMiniTimer;
+    MainWindow& m_window;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_icon = nullptr;  // null where the desktop has no tray
     QAction* m_playPause = nullptr;

@@ -42,6 +42,12 @@ private:
     std::optional<CommandError> m_error;
 };
 
+// The result of an operation that ran and failed.
+[[nodiscard]] inline CommandResult commandFailed(std::string message)
+{
+    return CommandError{CommandError::Kind::Failed, std::move(message)};
+}
+
 // Platform operations as the views call them: always as their window (its label), checked
 // against that window's grants. A refused call changes nothing.
 class Commands {

@@ -9,10 +9,10 @@
 #include <QTextLayout>
 
 #include "core/model.h"
+#include "core/time_text.h"
 #include "style/palette.h"
 #include "style/shadow.h"
 #include "style/typography.h"
-#include "time_text.h"
 #include "timer_ticks.h"
 
 namespace budtick::face {
@@ -117,7 +117,7 @@ QString TimerDisplay::timeText() const
 {
     if (isEmptyPlan() || m_finished)
         return {};
-    return QString::fromStdString(formatTimeLeft(m_state.timeLeft));
+    return QString::fromStdString(core::formatTimeLeft(m_state.timeLeft));
 }
 
 void TimerDisplay::updateAccessibleText()

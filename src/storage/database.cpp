@@ -133,7 +133,8 @@ core::Result<Database> Database::open(const std::filesystem::path& file, Options
             return core::Error{"cannot create the folder " + file.parent_path().string() + ": " + ec.message()};
     }
     sqlite3* handle = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(file.string().c_str(), &handle, flags, nullptr);
     Database db(handle, file);
     if (rc != SQLITE_OK)
@@ -146,6 +147,10 @@ core::Result<Database> Database::open(const std::filesystem::path& file, Options
 core::Result<void> Database::configure(const Options& options)
 {
     sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
+    if (options.readOnly) {
+        m_readOnly = true;
+        return {};
+    }
     // WAL with synchronous=NORMAL: a commit is in the log before the call returns, which is
     // durable against a crashed or killed process.
     if (!exec("PRAGMA journal_mode=WAL;") || !exec("PRAGMA synchronous=NORMAL;"))

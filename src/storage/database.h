@@ -62,6 +62,9 @@ public:
     struct Options {
         int busyTimeoutMs = 50;
         bool createFolder = false;  // create the file's folder when it is missing
+        // Only to read what is there, from a file that must exist: nothing is created, migrated
+        // or written.
+        bool readOnly = false;
     };
 
     [[nodiscard]] static core::Result<Database> open(const std::filesystem::path& file, Options options);

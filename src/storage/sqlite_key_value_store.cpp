@@ -14,15 +14,17 @@ struct SqliteKeyValueStore::Connection {
     Statement select;
     Statement upsert;
 
-    static core::Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file, bool createFolder);
+    static core::Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file, bool createFolder,
+                                                          bool readOnly);
 };
 
 core::Result<std::unique_ptr<SqliteKeyValueStore::Connection>>
-SqliteKeyValueStore::Connection::open(const std::filesystem::path& file, bool createFolder)
+SqliteKeyValueStore::Connection::open(const std::filesystem::path& file, bool createFolder, bool readOnly)
 {
     // Another running copy may hold the write lock for a moment. Waiting longer would stall the
     // window; a save that finds the lock taken is kept pending and tried again.
-    core::Result<Database> db = Database::open(file, {.busyTimeoutMs = BUSY_TIMEOUT_MS, .createFolder = createFolder});
+    core::Result<Database> db =
+        Database::open(file, {.busyTimeoutMs = BUSY_TIMEOUT_MS, .createFolder = createFolder, .readOnly = readOnly});
     if (!db)
         return db.error();
     core::Result<Statement> select = db->prepare("SELECT value FROM entries WHERE key = ?1;");
@@ -35,9 +37,10 @@ SqliteKeyValueStore::Connection::open(const std::filesystem::path& file, bool cr
     return std::unique_ptr<Connection>(new Connection{std::move(*db), std::move(*select), std::move(*upsert)});
 }
 
-SqliteKeyValueStore::SqliteKeyValueStore(std::filesystem::path file, bool createFolder)
+SqliteKeyValueStore::SqliteKeyValueStore(std::filesystem::path file, bool createFolder, bool readOnly)
     : m_file(std::move(file))
     , m_createFolder(createFolder)
+    , m_readOnly(readOnly)
 {
 }
 
@@ -53,6 +56,16 @@ core::Result<std::unique_ptr<SqliteKeyValueStore>> SqliteKeyValueStore::open(con
     std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore(file, false));
     if (core::Result<void> opened = store->ensureOpen(); !opened)
         return opened.error();
+    return store;
+}
+
+core::Result<std::unique_ptr<SqliteKeyValueStore>>
+SqliteKeyValueStore::openForReading(const std::filesystem::path& file)
+{
+    std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore(file, false, true));
+    if (core::Result<void> opened = store->ensureOpen(); !opened)
+        return opened.error();
+    store->noteUnavailable();
     return store;
 }
 
@@ -77,7 +90,7 @@ core::Result<void> SqliteKeyValueStore::ensureOpen()
 {
     if (m_connection)
         return {};
-    core::Result<std::unique_ptr<Connection>> connection = Connection::open(m_file, m_createFolder);
+    core::Result<std::unique_ptr<Connection>> connection = Connection::open(m_file, m_createFolder, m_readOnly);
     if (!connection)
         return connection.error();
     m_connection = std::move(*connection);
@@ -105,6 +118,8 @@ core::Result<void> SqliteKeyValueStore::commit(const Entries& entries)
     if (core::Result<void> opened = ensureOpen(); !opened)
         return opened;
     Connection& c = *m_connection;
+    if (m_readOnly)
+        return core::Error{"the file is open for reading only"};
     if (c.db.isReadOnly())
         return core::Error{"the file belongs to a newer version of the program"};
     return c.db.transaction([&]() -> core::Result<void> {

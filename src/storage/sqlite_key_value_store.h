@@ -29,6 +29,10 @@ public:
     /// needed. Until then reads find only what was written since, and nothing is saved: when it
     /// opens, the entries' owners load what it holds first (see `KeyValueStore::openedLate`).
     [[nodiscard]] static std::unique_ptr<SqliteKeyValueStore> openWhenPossible(const std::filesystem::path& file);
+    /// Opens an existing database to read its entries, as another running copy may be using it:
+    /// nothing is created, migrated or saved (a write stays pending in memory).
+    [[nodiscard]] static core::Result<std::unique_ptr<SqliteKeyValueStore>>
+    openForReading(const std::filesystem::path& file);
     ~SqliteKeyValueStore() override;
 
     [[nodiscard]] bool isOpen() const;
@@ -40,11 +44,12 @@ protected:
 
 private:
     struct Connection;
-    SqliteKeyValueStore(std::filesystem::path file, bool createFolder);
+    SqliteKeyValueStore(std::filesystem::path file, bool createFolder, bool readOnly = false);
     core::Result<void> ensureOpen();
 
     std::filesystem::path m_file;
     bool m_createFolder;
+    bool m_readOnly;
     std::unique_ptr<Connection> m_connection;  // null until the database is open
 };
 

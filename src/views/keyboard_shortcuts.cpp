@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "core/stores.h"
+#include "core/timer_controls.h"
 #include "sync/mini_timer_control.h"
 
 namespace budtick::views {
@@ -74,15 +75,12 @@ void KeyboardShortcuts::run(Action action)
     core::Stores& stores = m_context.stores;
     // Restart and skip act on the session the timer page shows, as its buttons do: with none, they
     // are not there to press.
-    const bool session = stores.sessions.activeSessionIndex().has_value();
     switch (action) {
     case Action::Restart:
-        if (session)
-            stores.timer.resetTimer();
+        core::controls::restart(stores);
         return;
     case Action::Skip:
-        if (session)
-            stores.timer.goToNextSession();
+        core::controls::skip(stores);
         return;
     case Action::Mute:
         stores.settings.setMuted();

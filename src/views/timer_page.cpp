@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/stores.h"
+#include "core/timer_controls.h"
 #include "core/timer_mirror.h"
 #include "face/timer_display.h"
 #include "keyboard_shortcuts.h"
@@ -106,15 +107,10 @@ TimerControls::TimerControls(core::Stores& stores, QWidget* parent)
     kit::setInstantTooltip(m_restart, QStringLiteral("Restart"));
     kit::setInstantTooltip(m_skip, QStringLiteral("Skip"));
 
-    QObject::connect(m_restart, &QAbstractButton::clicked, this, [this] { m_stores.timer.resetTimer(); });
-    QObject::connect(m_playPause, &QAbstractButton::clicked, this, [this] {
-        // Decided by the status at the moment of the click.
-        if (m_stores.timer.status() == core::TimerStatus::Running)
-            m_stores.timer.pauseTimer();
-        else
-            m_stores.timer.startTimer();
-    });
-    QObject::connect(m_skip, &QAbstractButton::clicked, this, [this] { (void)m_stores.timer.goToNextSession(); });
+    QObject::connect(m_restart, &QAbstractButton::clicked, this, [this] { core::controls::restart(m_stores); });
+    // Decided by the status at the moment of the click.
+    QObject::connect(m_playPause, &QAbstractButton::clicked, this, [this] { core::controls::toggle(m_stores); });
+    QObject::connect(m_skip, &QAbstractButton::clicked, this, [this] { core::controls::skip(m_stores); });
     refresh();
 }
 

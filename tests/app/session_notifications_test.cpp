@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/stores.h"
+#include "support/private_bus.h"
 #include "support/store_fixture.h"
 
 namespace budtick::app {
@@ -39,16 +40,14 @@ public Q_SLOTS:
 
 // A session bus of the test's own, with the fake service on it.
 struct PrivateBus {
-    QProcess daemon;
-    QString address;
+    testing::PrivateBus daemon;
+    const QString& address = daemon.address;
     FakeNotificationServer server;
 
     PrivateBus()
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10000))
+        if (address.isEmpty())
             return;
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
         QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("notification-server"));
         bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                            QDBusConnection::ExportScriptableSlots);
@@ -58,8 +57,6 @@ struct PrivateBus {
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
         QDBusConnection::disconnectFromBus(QStringLiteral("notification-client"));
-        daemon.kill();
-        daemon.waitForFinished();
     }
     [[nodiscard]] QDBusConnection client() const
     {

@@ -74,11 +74,23 @@ class InstallTest(unittest.TestCase):
         for command in (["desktop-file-validate", desktop], ["appstreamcli", "validate", "--no-net", metainfo]):
             checked = subprocess.run(command, capture_output=True, text=True)
             self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        groups, group = {}, None
         with open(desktop) as f:
-            entries = dict(line.strip().split("=", 1) for line in f if "=" in line)
+            for line in f:
+                line = line.strip()
+                if line.startswith("["):
+                    group = groups.setdefault(line.strip("[]"), {})
+                elif "=" in line:
+                    group.update([line.split("=", 1)])
+        entries = groups["Desktop Entry"]
         self.assertEqual(entries["Exec"], "budtick")
         self.assertEqual(entries["Icon"], DESKTOP_ID)
         self.assertEqual(entries["Categories"], "Utility;Clock;")
+        # Docks and launchers offer the timer's actions, which the command line carries out.
+        self.assertEqual(entries["Actions"], "Toggle;Skip;MiniTimer;")
+        self.assertEqual({name: groups["Desktop Action " + name]["Exec"] for name in ("Toggle", "Skip", "MiniTimer")},
+                         {"Toggle": "budtick --toggle", "Skip": "budtick --skip", "MiniTimer": "budtick --mini-timer"})
+        self.assertTrue(os.path.isfile(os.path.join(usr, "share/dbus-1/interfaces/com.budtick.Budtick1.xml")))
         with open(metainfo) as f:
             self.assertIn('<release version="0.3.2"', f.read())
 

@@ -63,6 +63,15 @@ std::string queryText(const fs::path& file, const char* sql)
     return result;
 }
 
+int sqlite3_exec_text(const fs::path& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+}
+
 TEST_F(sqlite_key_value_store_test, writes_replace_and_read_back_in_a_wal_database_with_the_entries_table)
 {
     auto store = openStore(file());
@@ -84,6 +93,29 @@ TEST_F(sqlite_key_value_store_test, writes_replace_and_read_back_in_a_wal_databa
     auto other = openStore(file());
     ASSERT_TRUE(other);
     EXPECT_EQ(other->read("mode"), "dark");
+}
+
+TEST_F(sqlite_key_value_store_test, a_store_opened_for_reading_reads_what_a_running_copy_saved_and_changes_nothing)
+{
+    EXPECT_FALSE(SqliteKeyValueStore::openForReading(file())) << "a missing file is not made";
+    EXPECT_FALSE(fs::exists(file()));
+
+    auto running = openStore(file());
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(running->write("sessions", "{\"plan\":1}"));
+    // An older file: reading it must not bring its schema up to date.
+    ASSERT_EQ(sqlite3_exec_text(file(), "PRAGMA user_version = 1;"), SQLITE_OK);
+
+    auto reader = SqliteKeyValueStore::openForReading(file());
+    ASSERT_TRUE(reader) << reader.error().message;
+    EXPECT_EQ((*reader)->read("sessions"), "{\"plan\":1}");
+    ASSERT_TRUE(running->write("sessions", "{\"plan\":2}"));
+    EXPECT_EQ((*reader)->read("sessions"), "{\"plan\":2}") << "what the running copy saves since";
+
+    EXPECT_FALSE((*reader)->write("sessions", "{\"plan\":3}"));
+    reader->reset();
+    EXPECT_EQ(queryText(file(), "SELECT value FROM entries WHERE key = 'sessions';"), "{\"plan\":2}");
+    EXPECT_EQ(queryText(file(), "PRAGMA user_version;"), "1");
 }
 
 TEST_F(sqlite_key_value_store_test, an_unopenable_file_is_reported)

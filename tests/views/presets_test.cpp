@@ -33,15 +33,12 @@
 namespace budtick::views {
 namespace {
 
+using testing::button;
 using testing::namedChild;
 using testing::pressKey;
 using testing::waitUntil;
 
 // The dialogs' parts, by their object names.
-kit::TextButton* button(const QWidget* dialog, const QString& name)
-{
-    return namedChild<kit::TextButton>(dialog, name);
-}
 TextField* nameField(const QWidget* dialog) { return namedChild<TextField>(dialog, QStringLiteral("presetName")); }
 TextArea* descriptionField(const QWidget* dialog)
 {

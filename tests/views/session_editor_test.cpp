@@ -28,15 +28,12 @@
 namespace budtick::views {
 namespace {
 
+using testing::button;
 using testing::namedChild;
 using testing::showActive;
 using testing::waitUntil;
 
 // The editor's parts, by their object names.
-kit::TextButton* button(const QWidget* parent, const QString& name)
-{
-    return namedChild<kit::TextButton>(parent, name);
-}
 kit::ThemedLabel* label(const QWidget* parent, const QString& name)
 {
     return namedChild<kit::ThemedLabel>(parent, name);

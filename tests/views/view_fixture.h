@@ -6,6 +6,7 @@
 
 #include <QScrollArea>
 
+#include "kit/text_button.h"
 #include "style/theme.h"
 #include "support/fake_commands.h"
 #include "support/fake_player.h"
@@ -60,6 +61,12 @@ private:
 inline QWidget* shownPage(const QWidget* frame)
 {
     return namedChild<QScrollArea>(frame, QStringLiteral("pageArea"))->widget();
+}
+
+// A text button of a page or dialog, by its object name.
+inline kit::TextButton* button(const QWidget* parent, const QString& name)
+{
+    return namedChild<kit::TextButton>(parent, name);
 }
 
 }  // namespace budtick::testing

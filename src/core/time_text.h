@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-namespace budtick::face {
+namespace budtick::core {
 
 // "m:ss" for a countdown: minutes unpadded and unwrapped (90:00), seconds with two digits.
 //
@@ -14,5 +15,7 @@ namespace budtick::face {
 // shows at least 0:01: the 8.3-minute countdown still runs for its last 6e-14 s. Values past
 // 9999999:59 (a stored 1e19) show as that; NaN and negative ones as 0:00.
 [[nodiscard]] std::string formatTimeLeft(double seconds);
+// The whole seconds that `formatTimeLeft` shows.
+[[nodiscard]] std::int64_t shownSeconds(double seconds);
 
-}  // namespace budtick::face
+}  // namespace budtick::core

@@ -1,4 +1,4 @@
-#include "face/time_text.h"
+#include "core/time_text.h"
 
 #include <cmath>
 #include <limits>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace budtick::face {
+namespace budtick::core {
 namespace {
 
 struct TimeCase {
@@ -96,4 +96,4 @@ TEST(countdown_text_test, values_beyond_any_countdown_show_within_bounds)
 }
 
 }  // namespace
-}  // namespace budtick::face
+}  // namespace budtick::core
