@@ -150,6 +150,20 @@ class CommandLine(DesktopTestCase):
         self.assertEqual(self.budtick("--quit").returncode, 0)
         self.assertEqual(started.wait(20), 0)
 
+    def test_a_copy_started_again_after_an_update_waits_for_the_one_it_replaces(self):
+        old = self.launch()
+        # As the updater starts it, just before the old copy ends.
+        new = self.session.launch(BINARY, BUDTICK_RESTARTED="1")
+        self.addCleanup(self.session.stop, new)
+        time.sleep(1)
+        self.assertIsNone(new.poll(), "it did not hand its start over to the copy about to end")
+        self.assertEqual(self.copies(), sorted([old.pid, new.pid]))
+        self.assertEqual(self.budtick("--quit").returncode, 0)
+        self.assertEqual(old.wait(20), 0)
+        self.assertTrue(wait_for(lambda: self.bus_names(), 30), "the new copy took over")
+        self.assertIsNone(new.poll())
+        self.assertEqual(self.copies(), [new.pid])
+
     def test_starts_at_the_same_moment_leave_one_copy_and_whole_entries(self):
         self.session.seed(stored_plan([(25, "focus"), (5, "break")]))
         for round in range(20):
