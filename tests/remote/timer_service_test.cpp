@@ -128,6 +128,8 @@ QStringList members(const QString& document)
             inside = false;
         }
     }
+    if (xml.hasError())
+        ADD_FAILURE() << "not well-formed: " << xml.errorString().toStdString();
     found.sort();
     return found;
 }
