@@ -5,6 +5,7 @@
 
 #include "app/identity.h"
 #include "app_config.h"
+#include "core/history.h"
 #include "core/log.h"
 #include "core/stores.h"
 #include "core/usage_events.h"

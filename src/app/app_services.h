@@ -8,6 +8,7 @@
 
 namespace budtick::core {
 class AlarmOutput;
+class HistoryReader;
 class KeyValueStore;
 class TickSource;
 class UsageEvents;
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] core::WallClock& clock() { return *m_clock; }
     [[nodiscard]] core::Stores& stores() { return *m_stores; }
     [[nodiscard]] style::ThemeProvider& theme() { return *m_theme; }
+    // The focus history; null while the state store keeps none.
+    [[nodiscard]] core::HistoryReader* history() { return m_history.get(); }
 
 private:
     // In the order they are built; they go in the reverse order.
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<core::AlarmOutput> m_alarmOutput;
     std::unique_ptr<core::Stores> m_stores;
     std::unique_ptr<style::ThemeProvider> m_theme;
+    std::unique_ptr<core::HistoryReader> m_history;
     // The sending client behind the usage events (null when sending is off for the build or the
     // environment); it sends only while the user's settings allow it.
     usage::UsageClient* m_usageClient = nullptr;

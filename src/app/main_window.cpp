@@ -54,7 +54,9 @@ MainWindow::MainWindow(Shell& shell, AppServices& services, QWidget* parent)
                                                       std::string(core::MAIN_WINDOW_LABEL),
                                                       services.usageEvents(),
                                                       nullptr,
-                                                      {}},
+                                                      {},
+                                                      nullptr,
+                                                      services.history()},
                                    *m_router, this);
     layout->addWidget(m_frame);
 

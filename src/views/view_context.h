@@ -10,6 +10,7 @@
 #include "face/animation_player.h"
 
 namespace budtick::core {
+class HistoryReader;
 struct Stores;
 class UsageEvents;
 }  // namespace budtick::core
@@ -38,6 +39,7 @@ struct ViewContext {
     kit::ToastArea* toasts = nullptr;  // set by the frame that hosts the pages
     std::function<void(const std::string& path)> navigate;  // a new history entry; set by the frame
     UpdateChecker* updates = nullptr;  // the main window's update checker; set by the frame
+    core::HistoryReader* history = nullptr;  // the focus history; null where none is kept
 
     // A platform operation, as this window.
     [[nodiscard]] core::CommandResult invoke(std::string_view operation,
