@@ -14,6 +14,7 @@
 #include "platform/lazy_alarm_output.h"
 #include "platform/qt_clock.h"
 #include "storage/database.h"
+#include "storage/history_table.h"
 #include "storage/sqlite_key_value_store.h"
 #include "style/theme.h"
 #include "usage/usage_client.h"
@@ -45,7 +46,7 @@ std::unique_ptr<core::UsageEvents> usageClient()
 
 }  // namespace
 
-std::unique_ptr<core::KeyValueStore> openStateStore(std::string_view identifier)
+std::unique_ptr<storage::SqliteKeyValueStore> openStateStore(std::string_view identifier)
 {
     auto store =
         storage::SqliteKeyValueStore::openWhenPossible(platform::dataFolder(identifier) / storage::STATE_DATABASE_FILE);
@@ -64,6 +65,7 @@ AppServices::AppServices(const core::PlantAnimationsMap& plants)
     , m_stores(std::make_unique<core::Stores>(
           core::StoreServices{m_storage.get(), *m_usageEvents, *m_clock, *m_ticks, *m_alarmOutput, plants}))
     , m_theme(std::make_unique<style::ThemeProvider>(m_storage.get(), *m_usageEvents))
+    , m_history(std::make_unique<storage::HistoryTable>(*m_storage))
     , m_usageClient(dynamic_cast<usage::UsageClient*>(m_usageEvents.get()))
 {
     if (!m_usageClient)

@@ -19,6 +19,9 @@ struct Stores;
 namespace budtick::style {
 class ThemeProvider;
 }
+namespace budtick::storage {
+class SqliteKeyValueStore;
+}
 namespace budtick::usage {
 class UsageClient;
 }
@@ -29,7 +32,7 @@ namespace budtick::app {
 // fails (another copy holds the lock, the folder cannot be made) it logs a warning and returns a
 // store that keeps the changes and tries again, on a timer and at each change, until the
 // database opens; the stores then start from their initial values. Never null.
-[[nodiscard]] std::unique_ptr<core::KeyValueStore> openStateStore(std::string_view identifier);
+[[nodiscard]] std::unique_ptr<storage::SqliteKeyValueStore> openStateStore(std::string_view identifier);
 
 // The program's state and the services behind it, built once by main() before any window and
 // handed to every window and page factory: the persisted store, the usage events, the clock
@@ -53,7 +56,7 @@ public:
 
 private:
     // In the order they are built; they go in the reverse order.
-    std::unique_ptr<core::KeyValueStore> m_storage;
+    std::unique_ptr<storage::SqliteKeyValueStore> m_storage;
     std::unique_ptr<core::UsageEvents> m_usageEvents;
     std::unique_ptr<core::WallClock> m_clock;
     std::unique_ptr<core::TickSource> m_ticks;

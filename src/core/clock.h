@@ -11,6 +11,9 @@ public:
     virtual ~WallClock() = default;
     // Milliseconds since the Unix epoch.
     [[nodiscard]] virtual std::int64_t nowMs() const = 0;
+    // The local time's offset from UTC at an instant, in seconds east of Greenwich: the time
+    // zone's rules (TZ, /etc/localtime), daylight saving time included.
+    [[nodiscard]] virtual int utcOffsetSeconds(std::int64_t utcMs) const;
 };
 
 // A running repeating timer; destroying the handle stops it.

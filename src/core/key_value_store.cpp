@@ -31,17 +31,25 @@ bool KeyValueStore::write(std::string_view key, std::string_view value)
     return flushPending();
 }
 
+bool KeyValueStore::appendHistory(HistoryRecord record)
+{
+    m_pendingHistory.push_back(std::move(record));
+    if (m_transactionDepth > 0)
+        return false;
+    return flushPending();
+}
+
 bool KeyValueStore::flushPending()
 {
     if (m_transactionDepth > 0)
-        return m_pending.empty();
+        return !hasPending();
     if (m_waitingToOpen)
         return finishOpening();
-    if (m_pending.empty()) {
+    if (!hasPending()) {
         m_retryTimer.reset();
         return true;
     }
-    const Result<void> saved = commit(m_pending);
+    const Result<void> saved = commit(m_pending, m_pendingHistory);
     if (!saved) {
         if (!m_failing) {
             m_failing = true;
@@ -53,12 +61,16 @@ bool KeyValueStore::flushPending()
         return false;
     }
     m_pending.clear();
+    const bool recorded = !m_pendingHistory.empty();
+    m_pendingHistory.clear();
     // This may be the retry timer's own callback; a timer may be destroyed while it runs.
     m_retryTimer.reset();
     if (m_failing) {
         m_failing = false;
         log::info(log::CORE, "the state store saves again; the kept changes are saved");
     }
+    if (recorded)
+        historyAppended.notify();
     return true;
 }
 
@@ -99,7 +111,7 @@ bool KeyValueStore::finishOpening()
         log::warning(log::CORE,
                      "changes to " + dropped
                          + " made before the state store opened are dropped: " + "the stored text is kept");
-    return m_pending.empty();
+    return !hasPending();
 }
 
 void KeyValueStore::retryPendingWith(std::shared_ptr<TickSource> ticks, int periodMs)

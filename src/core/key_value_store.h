@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock.h"
+#include "history.h"
 #include "result.h"
 #include "signal.h"
 
@@ -27,6 +29,11 @@ namespace budtick::core {
 /// opens, `openedLate` tells the owners of the entries to load what is stored and write the
 /// changes made since the start on top of it.
 ///
+/// The store also keeps the focus history: `appendHistory` adds the record of an ended session,
+/// saved in the same commit as the entries written with it, so that a killed process never
+/// leaves a session ended in the entries without its record, or recorded twice. A record that
+/// cannot be saved yet is kept pending with the entries.
+///
 /// The writes that one operation makes to several entries are saved together, in one commit:
 ///
 ///     KeyValueStore::Transaction batch(storage);  // storage may be null
@@ -44,11 +51,13 @@ public:
     [[nodiscard]] std::optional<std::string> read(std::string_view key);
     /// True when the text is saved, false when it is pending (or waits for the transaction).
     bool write(std::string_view key, std::string_view value);
+    /// Adds an ended session's record to the history, with the writes of the transaction.
+    bool appendHistory(HistoryRecord record);
 
     /// Tries to save what is pending; true when nothing is left pending. Inside a transaction
     /// it waits for the transaction's end.
     bool flushPending();
-    [[nodiscard]] bool hasPending() const { return !m_pending.empty(); }
+    [[nodiscard]] bool hasPending() const { return !m_pending.empty() || !m_pendingHistory.empty(); }
 
     /// From now on, while something is pending, `flushPending` runs every `periodMs` on `ticks`
     /// (the user-interface thread's timers), so that pending text is saved soon after the
@@ -66,6 +75,8 @@ public:
     /// saved in one commit. A write set aside that nobody makes again is saved when nothing is
     /// stored under its key, and dropped with a warning when something is.
     Signal<> openedLate;
+    /// After records were saved to the history.
+    Signal<> historyAppended;
 
     /// Groups writes into one commit. Transactions nest: the writes are saved when the
     /// outermost one ends. A null store is allowed and makes this do nothing.
@@ -83,8 +94,9 @@ public:
 protected:
     KeyValueStore() = default;
 
-    /// Saves all `entries` in one atomic commit: all of them or, with an error, none.
-    [[nodiscard]] virtual Result<void> commit(const Entries& entries) = 0;
+    /// Saves all `entries` and adds the `history` records in one atomic commit: all of them or,
+    /// with an error, none.
+    [[nodiscard]] virtual Result<void> commit(const Entries& entries, const std::vector<HistoryRecord>& history) = 0;
     /// The saved text under `key`, nothing when there is none, or an error.
     [[nodiscard]] virtual Result<std::optional<std::string>> readCommitted(std::string_view key) = 0;
 
@@ -101,6 +113,7 @@ private:
     bool finishOpening();
 
     Entries m_pending;  // the newest text of entries not saved yet
+    std::vector<HistoryRecord> m_pendingHistory;  // records not saved yet, oldest first
     int m_transactionDepth = 0;
     bool m_failing = false;
     bool m_waitingToOpen = false;

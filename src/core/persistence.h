@@ -20,6 +20,8 @@ inline constexpr std::string_view Sessions = "sessions";
 inline constexpr std::string_view Settings = "settings";
 inline constexpr std::string_view ThemeKey = "themeKey";
 inline constexpr std::string_view Mode = "mode";
+// When the session under way was first started, for its history record.
+inline constexpr std::string_view SessionStart = "session-start";
 }  // namespace storage_key
 
 inline constexpr int STORED_STATE_VERSION = 0;

@@ -1,5 +1,6 @@
 #include "timer_store.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "clock.h"
@@ -40,6 +41,7 @@ std::optional<TimerStatus> timerStatusFromString(std::string_view text)
 TimerStore::TimerStore(KeyValueStore* storage, UsageEvents& events, const WallClock& clock, TickSource& ticks,
                        SessionStore& sessions, SettingsStore& settings)
     : m_entry(storage, storage_key::TimerStore)
+    , m_attemptEntry(storage, storage_key::SessionStart)
     , m_events(events)
     , m_clock(clock)
     , m_ticks(ticks)
@@ -48,9 +50,76 @@ TimerStore::TimerStore(KeyValueStore* storage, UsageEvents& events, const WallCl
 {
     if (const std::optional<Json> state = m_entry.load())
         load(*state);
+    loadAttempt();
 }
 
 TimerStore::~TimerStore() = default;
+
+void TimerStore::loadAttempt()
+{
+    m_attempt.reset();
+    const std::optional<Json> state = m_attemptEntry.load();
+    if (!state || !state->is_object() || state->empty())
+        return;
+    try {
+        Attempt attempt;
+        attempt.startedMs = static_cast<std::int64_t>(storedNumber(state->at("startedAt")));
+        attempt.utcOffsetSeconds = static_cast<int>(storedNumber(state->at("utcOffset")));
+        attempt.preset = storedString(state->at("preset"));
+        attempt.plant = storedString(state->at("plant"));
+        m_attempt = std::move(attempt);
+    } catch (const StoredTypeError&) {
+        // Ended with the time it counted and the instant it ends at, as one never stored.
+    } catch (const Json::exception&) {
+    }
+}
+
+void TimerStore::saveAttempt()
+{
+    if (!m_attempt) {
+        m_attemptEntry.save(Json::object());  // none under way
+        return;
+    }
+    m_attemptEntry.save(Json{{"startedAt", m_attempt->startedMs},
+                             {"utcOffset", m_attempt->utcOffsetSeconds},
+                             {"preset", m_attempt->preset},
+                             {"plant", m_attempt->plant}});
+}
+
+void TimerStore::endAttempt(SessionOutcome outcome, bool planCompleted)
+{
+    const double elapsed = std::max(0.0, m_sessionLength - std::max(0.0, m_timeLeft));
+    const bool open = m_attempt.has_value();
+    // A session counted only in a countdown stored before the history was kept (or with its
+    // start lost) still counted its time: it is recorded as if run in one go up to now.
+    if (elapsed > 0 && std::isfinite(elapsed) && (open || m_sessions.activeSessionIndex())) {
+        const std::int64_t now = m_clock.nowMs();
+        HistoryRecord record;
+        if (open) {
+            record.startedMs = m_attempt->startedMs;
+            record.utcOffsetSeconds = m_attempt->utcOffsetSeconds;
+            record.preset = m_attempt->preset;
+            record.plant = m_attempt->plant;
+        } else {
+            record.startedMs = now - static_cast<std::int64_t>(elapsed * 1000);
+            record.utcOffsetSeconds = m_clock.utcOffsetSeconds(record.startedMs);
+            record.preset = m_sessions.preset();
+            record.plant = m_settings.plant().id;
+        }
+        record.endedMs = std::max(now, record.startedMs);
+        record.type = m_type;
+        record.plannedSeconds = m_sessionLength;
+        record.elapsedSeconds = elapsed;
+        record.outcome = outcome;
+        record.planCompleted = planCompleted;
+        if (KeyValueStore* storage = m_entry.storage())
+            storage->appendHistory(std::move(record));
+    }
+    if (open) {
+        m_attempt.reset();
+        saveAttempt();
+    }
+}
 
 void TimerStore::load(const Json& state)
 {
@@ -88,6 +157,9 @@ void TimerStore::takeStored(bool planIsThisRuns)
         stopTick();
         if (const std::optional<Json> state = m_entry.load())
             load(*state);
+        loadAttempt();
+    } else {
+        saveAttempt();
     }
     commit();
 }
@@ -108,6 +180,20 @@ void TimerStore::stopTick()
 
 void TimerStore::setTimer(double seconds, const SessionType& type)
 {
+    const KeyValueStore::Transaction batch(m_entry.storage());
+    endAttempt(SessionOutcome::Replaced);
+    setCountdown(seconds, type);
+}
+
+void TimerStore::clearTimer()
+{
+    const KeyValueStore::Transaction batch(m_entry.storage());
+    endAttempt(SessionOutcome::Replaced);
+    clearCountdown();
+}
+
+void TimerStore::setCountdown(double seconds, const SessionType& type)
+{
     stopTick();
     m_sessionLength = seconds;
     m_timeLeft = seconds;
@@ -116,7 +202,7 @@ void TimerStore::setTimer(double seconds, const SessionType& type)
     commit();
 }
 
-void TimerStore::clearTimer()
+void TimerStore::clearCountdown()
 {
     stopTick();
     m_timeLeft = 0;
@@ -134,8 +220,14 @@ void TimerStore::startTimer()
     if (status == TimerStatus::Running)
         return;
 
+    const KeyValueStore::Transaction batch(m_entry.storage());
     m_status = TimerStatus::Running;
     run.startMs = m_clock.nowMs();
+    if (!m_attempt) {
+        m_attempt =
+            Attempt{run.startMs, m_clock.utcOffsetSeconds(run.startMs), m_sessions.preset(), m_settings.plant().id};
+        saveAttempt();
+    }
     commit();
     m_timer = m_ticks.startRepeating(TICK_PERIOD_MS, [this, run] { tick(run); });
     commit();
@@ -164,8 +256,11 @@ void TimerStore::complete(const Run& run)
     m_settings.playSelectedAlarm();
     m_timeLeft = 0;
     m_status = TimerStatus::Completed;
+    const std::optional<int> active = m_sessions.activeSessionIndex();
+    endAttempt(SessionOutcome::Completed,
+               active && static_cast<std::size_t>(*active) + 1 == m_sessions.sessions()->size());
     commit();
-    const bool loaded = goToNextSession();
+    const bool loaded = advance();
     if (m_settings.autoplay() && loaded)
         startTimer();
 }
@@ -181,6 +276,8 @@ void TimerStore::pauseTimer()
 void TimerStore::resetTimer()
 {
     m_events.capture("timer-reset", Json{{"timeSpent", m_timeLeft}, {"resetTo", m_sessionLength}, {"type", m_type}});
+    const KeyValueStore::Transaction batch(m_entry.storage());
+    endAttempt(SessionOutcome::Restarted);
     stopTick();
     m_timeLeft = m_sessionLength;
     m_status = TimerStatus::Idle;
@@ -190,12 +287,19 @@ void TimerStore::resetTimer()
 void TimerStore::loadSession(const std::optional<Session>& session)
 {
     if (session)
-        setTimer(session->duration * 60, session->type);
+        setCountdown(session->duration * 60, session->type);
     else
-        clearTimer();
+        clearCountdown();
 }
 
 bool TimerStore::goToNextSession()
+{
+    const KeyValueStore::Transaction batch(m_entry.storage());
+    endAttempt(SessionOutcome::Skipped);
+    return advance();
+}
+
+bool TimerStore::advance()
 {
     const KeyValueStore::Transaction batch(m_entry.storage());
     m_sessions.startNextSession();
@@ -207,6 +311,7 @@ bool TimerStore::goToNextSession()
 void TimerStore::resetSessionsAndTimer()
 {
     const KeyValueStore::Transaction batch(m_entry.storage());
+    endAttempt(SessionOutcome::Replaced);
     m_sessions.resetSessions();
     loadSession(m_sessions.activeSession());
 }

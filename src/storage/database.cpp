@@ -27,6 +27,16 @@ constexpr std::array<const char*, SCHEMA_VERSION> kMigrations = {
     // 2 → 3: queued events claimed by the copy that sends them (NULL: free), and since when
     "ALTER TABLE usage_events ADD COLUMN claim TEXT;"
     "ALTER TABLE usage_events ADD COLUMN claimed_at INTEGER;",
+    // 3 → 4: the focus history, one row per ended session; `day` is the local day it started on
+    // (in its own offset), which the pages read by; the partial index answers the streaks
+    "CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"
+    " ended_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL, day INTEGER NOT NULL, type TEXT NOT NULL,"
+    " planned_seconds REAL NOT NULL, elapsed_seconds REAL NOT NULL, outcome TEXT NOT NULL, preset TEXT NOT NULL,"
+    " plant TEXT NOT NULL, plan_completed INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS history_by_day ON history(day);"
+    "CREATE INDEX IF NOT EXISTS history_by_outcome ON history(type, outcome);"
+    "CREATE INDEX IF NOT EXISTS history_completed_focus_days ON history(day)"
+    " WHERE type = 'focus' AND outcome = 'completed';",
 };
 
 // A newer file is reported once per process, however many connections open it.
@@ -64,6 +74,10 @@ void Statement::bind(int index, std::string_view text)
     sqlite3_bind_text(m_stmt, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+void Statement::bindInteger(int index, std::int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
+
+void Statement::bindReal(int index, double value) { sqlite3_bind_double(m_stmt, index, value); }
+
 core::Result<void> Statement::run(const std::function<void(const Statement&)>& row)
 {
     int rc = 0;
@@ -88,6 +102,10 @@ std::string Statement::text(int column) const
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))) : std::string();
 }
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
 
 Database::Database(sqlite3* db, std::filesystem::path file)
     : m_db(db)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,7 +22,9 @@ inline constexpr std::string_view STATE_DATABASE_FILE = "state.sqlite3";
 /// knows. Version 0 is a file from before the number was kept.
 ///   1  entries(key, value): the stores' entries, text stored byte for byte
 ///   2  usage_events(seq, uuid, body), usage_identity(key, value): the usage-event queue
-inline constexpr int SCHEMA_VERSION = 3;
+///   3  usage_events.claim, usage_events.claimed_at: which running copy sends a queued event
+///   4  history(…): the focus history, one row per ended session
+inline constexpr int SCHEMA_VERSION = 4;
 
 /// One prepared statement, finalised with its owner. Texts are bound as texts (an empty text
 /// stays an empty text, never NULL) and read back byte for byte.
@@ -35,12 +38,16 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(int index, std::string_view text);
+    void bindInteger(int index, std::int64_t value);
+    void bindReal(int index, double value);
     /// Runs the statement to its end, calling `row` for each row; then makes it ready for the next
     /// use. The error names what failed.
     core::Result<void> run(const std::function<void(const Statement&)>& row);
     core::Result<void> run();
     /// The text in `column` of the current row (inside a `run` callback).
     [[nodiscard]] std::string text(int column) const;
+    [[nodiscard]] std::int64_t integer(int column) const;
+    [[nodiscard]] double real(int column) const;
 
 private:
     friend class Database;

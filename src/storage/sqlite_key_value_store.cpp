@@ -13,6 +13,7 @@ struct SqliteKeyValueStore::Connection {
     Database db;
     Statement select;
     Statement upsert;
+    Statement insertHistory;
 
     static core::Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file, bool createFolder,
                                                           bool readOnly);
@@ -30,11 +31,20 @@ SqliteKeyValueStore::Connection::open(const std::filesystem::path& file, bool cr
     core::Result<Statement> select = db->prepare("SELECT value FROM entries WHERE key = ?1;");
     core::Result<Statement> upsert = db->prepare(
         "INSERT INTO entries(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value;");
+    // A file of a newer version, or one only read, may have no history table this build knows.
+    core::Result<Statement> insertHistory = db->isReadOnly()
+        ? core::Result<Statement>(Statement())
+        : db->prepare("INSERT INTO history(started_ms, ended_ms, utc_offset, day, type, planned_seconds,"
+                      " elapsed_seconds, outcome, preset, plant, plan_completed)"
+                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11);");
     if (!select)
         return select.error();
     if (!upsert)
         return upsert.error();
-    return std::unique_ptr<Connection>(new Connection{std::move(*db), std::move(*select), std::move(*upsert)});
+    if (!insertHistory)
+        return insertHistory.error();
+    return std::unique_ptr<Connection>(
+        new Connection{std::move(*db), std::move(*select), std::move(*upsert), std::move(*insertHistory)});
 }
 
 SqliteKeyValueStore::SqliteKeyValueStore(std::filesystem::path file, bool createFolder, bool readOnly)
@@ -86,6 +96,8 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::openWhenPossible(const
 
 bool SqliteKeyValueStore::isOpen() const { return m_connection != nullptr; }
 
+Database* SqliteKeyValueStore::database() { return m_connection ? &m_connection->db : nullptr; }
+
 core::Result<void> SqliteKeyValueStore::ensureOpen()
 {
     if (m_connection)
@@ -113,7 +125,7 @@ core::Result<std::optional<std::string>> SqliteKeyValueStore::readCommitted(std:
     return value;
 }
 
-core::Result<void> SqliteKeyValueStore::commit(const Entries& entries)
+core::Result<void> SqliteKeyValueStore::commit(const Entries& entries, const std::vector<core::HistoryRecord>& history)
 {
     if (core::Result<void> opened = ensureOpen(); !opened)
         return opened;
@@ -127,6 +139,22 @@ core::Result<void> SqliteKeyValueStore::commit(const Entries& entries)
             c.upsert.bind(1, key);
             c.upsert.bind(2, value);
             if (core::Result<void> done = c.upsert.run(); !done)
+                return done;
+        }
+        for (const core::HistoryRecord& record : history) {
+            Statement& insert = c.insertHistory;
+            insert.bindInteger(1, record.startedMs);
+            insert.bindInteger(2, record.endedMs);
+            insert.bindInteger(3, record.utcOffsetSeconds);
+            insert.bindInteger(4, core::startDayOf(record));
+            insert.bind(5, record.type);
+            insert.bindReal(6, record.plannedSeconds);
+            insert.bindReal(7, record.elapsedSeconds);
+            insert.bind(8, core::toString(record.outcome));
+            insert.bind(9, record.preset);
+            insert.bind(10, record.plant);
+            insert.bindInteger(11, record.planCompleted ? 1 : 0);
+            if (core::Result<void> done = insert.run(); !done)
                 return done;
         }
         return {};

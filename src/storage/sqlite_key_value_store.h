@@ -36,9 +36,11 @@ public:
     ~SqliteKeyValueStore() override;
 
     [[nodiscard]] bool isOpen() const;
+    /// The connection, for the other tables of the file (the history); null until it is open.
+    [[nodiscard]] Database* database();
 
 protected:
-    core::Result<void> commit(const Entries& entries) override;
+    core::Result<void> commit(const Entries& entries, const std::vector<core::HistoryRecord>& history) override;
     core::Result<std::optional<std::string>> readCommitted(std::string_view key) override;
     core::Result<void> openLate() override;
 

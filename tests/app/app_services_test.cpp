@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/settings_store.h"
 #include "core/stores.h"
+#include "storage/sqlite_key_value_store.h"
 
 namespace budtick::app {
 namespace {

@@ -115,6 +115,16 @@ def plan_problems(plan, timer):
     return problems
 
 
+def recorded_history(database):
+    """The focus history: the seconds its rows counted, its rows, and its distinct sessions."""
+    connection = sqlite3.connect("file:" + database + "?mode=ro", uri=True)
+    try:
+        return connection.execute(
+            "SELECT COALESCE(SUM(elapsed_seconds), 0), COUNT(*), COUNT(DISTINCT started_ms) FROM history").fetchone()
+    finally:
+        connection.close()
+
+
 def progress(plan, timer):
     """Seconds of the plan done: the finished sessions, and what has run of the active one."""
     done = sum(session["duration"] * 60 for session in plan["sessions"] if session["status"] == "done")
@@ -157,6 +167,7 @@ class KilledAtRandomMoments(DesktopTestCase):
         previous = 0
         finished = False
         restarts = 0
+        carried = 0  # seconds recorded before the plan last started over
         for cycle in range(1, CYCLES + 1):
             where = f"cycle {cycle} of {CYCLES} (replay with BUDTICK_KILL_SEED={SEED})"
             budtick = Run(self.session)
@@ -166,6 +177,7 @@ class KilledAtRandomMoments(DesktopTestCase):
                     budtick.act(budtick.find("Reset plan", "push button", timeout=START_TIMEOUT))
                     previous = 0
                     restarts += 1
+                    carried = recorded_history(database)[0]
                 # A countdown that was running at the kill comes back paused. (The main button
                 # shows only while the plan has an active session.)
                 budtick.find("Start", "push button", timeout=START_TIMEOUT)
@@ -184,6 +196,13 @@ class KilledAtRandomMoments(DesktopTestCase):
             details = f"{where}, killed {delay:.2f} s after the start; the program's log:\n{log[-4000:]}"
             self.assertEqual(problems, [], details)
             done = progress(entries["sessions"], entries["timer-store"])
+            # Each session run out is in the history once, saved with the step that ended it.
+            recorded, rows, sessions = recorded_history(database)
+            finished_seconds = sum(session["duration"] * 60 for session in entries["sessions"]["sessions"]
+                                   if session["status"] == "done")
+            self.assertEqual(rows, sessions, "a session recorded twice; " + details)
+            self.assertAlmostEqual(recorded, carried + finished_seconds, 6,
+                                   msg=f"{rows} records beside {finished_seconds} s of sessions done; " + details)
             self.assertGreaterEqual(done, previous - TICK, f"the plan went back from {previous} s to {done} s; "
                                     + details)
             print(f"cycle {cycle}: killed after {delay:.2f} s, {done:.0f} s of the plan done", file=sys.stderr,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/key_value_store.h"
 
@@ -17,6 +18,7 @@ public:
     [[nodiscard]] int writeCount() const { return m_writes; }  // entries saved, over all commits
     [[nodiscard]] int commitCount() const { return m_commits; }
     [[nodiscard]] const Entries& entries() const { return m_entries; }  // what is saved
+    [[nodiscard]] const std::vector<core::HistoryRecord>& history() const { return m_history; }  // saved records
     void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
     /// As a database another process held locked at the start: nothing stored can be read and
     /// nothing is saved until it is available again and the retry timer opens it.
@@ -32,12 +34,13 @@ public:
     std::function<void(const Entries&)> onCommit;
 
 protected:
-    core::Result<void> commit(const Entries& entries) override
+    core::Result<void> commit(const Entries& entries, const std::vector<core::HistoryRecord>& history) override
     {
         if (m_unavailable || m_closed)
             return core::Error{"unavailable"};
         for (const auto& [key, value] : entries)
             m_entries.insert_or_assign(key, value);
+        m_history.insert(m_history.end(), history.begin(), history.end());
         m_writes += static_cast<int>(entries.size());
         ++m_commits;
         if (onCommit)
@@ -63,6 +66,7 @@ protected:
 
 private:
     Entries m_entries;
+    std::vector<core::HistoryRecord> m_history;
     int m_writes = 0;
     int m_commits = 0;
     bool m_unavailable = false;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/history.h"
+#include "core/signal.h"
+
+namespace budtick::storage {
+
+class SqliteKeyValueStore;
+
+/// The focus history as the state database holds it: the table history, which the key/value
+/// store adds to in the commits that end sessions (`KeyValueStore::appendHistory`). Each read is
+/// one query on an index: by the local day a session started on, or the partial index of the
+/// days with a completed focus session. Reads on the store's connection, on the thread that
+/// uses the store; finds nothing while the file is not open.
+class HistoryTable final : public core::HistoryReader {
+public:
+    explicit HistoryTable(SqliteKeyValueStore& store);
+
+    std::vector<core::HistoryRecord> startedOn(core::LocalDay firstDay, core::LocalDay lastDay) override;
+    std::vector<core::LocalDay> daysWithCompletedFocus() override;
+    core::FocusCounts focusCounts() override;
+    void forEach(const std::function<void(const core::HistoryRecord&)>& visit) override;
+    bool clear() override;
+
+private:
+    SqliteKeyValueStore& m_store;
+    core::Signal<>::ScopedConnection m_appended;
+};
+
+}  // namespace budtick::storage

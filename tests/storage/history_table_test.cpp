@@ -1,0 +1,153 @@
+#include "storage/history_table.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "storage/database.h"
+#include "storage/raw_file.h"
+#include "storage/sqlite_key_value_store.h"
+#include "support/state_folder_test.h"
+
+namespace budtick::storage {
+namespace {
+
+using core::HistoryRecord;
+using core::SessionOutcome;
+using history_table_test = testing::StateFolderTest;
+
+constexpr std::int64_t DAY_MS = 86'400'000;
+// 2026-12-16T00:00:00Z, day 20438.
+constexpr std::int64_t DEC_16 = 20'438 * DAY_MS;
+
+HistoryRecord record(std::int64_t startedMs, double elapsed, const char* type, SessionOutcome outcome,
+                     int offset = 3600, bool planCompleted = false)
+{
+    return {startedMs,    startedMs + static_cast<std::int64_t>(elapsed * 1000),
+            offset,       type,
+            1500,         elapsed,
+            outcome,      "classic, \"quoted\"",
+            "peace-lily", planCompleted};
+}
+
+std::unique_ptr<SqliteKeyValueStore> openHistoryStore(const std::filesystem::path& file)
+{
+    core::Result<std::unique_ptr<SqliteKeyValueStore>> store = SqliteKeyValueStore::open(file);
+    EXPECT_TRUE(store) << (store ? "" : store.error().message);
+    return store ? std::move(*store) : nullptr;
+}
+
+TEST_F(history_table_test, todays_file_gains_an_empty_history_and_keeps_every_entry_byte_for_byte)
+{
+    const std::vector<std::vector<std::string>> entries = {
+        {"sessions",
+         R"({"state":{"sessions":[],"activeSessionIndex":null,"customPresets":[],"preset":"custom"},"version":0})"},
+        {"timer-store",
+         R"({"state":{"timeLeft":1400,"sessionLength":1500,"type":"focus","status":"paused"},"version":0})"},
+    };
+    {
+        // A file of schema 3, as the program before the history wrote it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
+        std::string sql = "CREATE TABLE entries(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                          "CREATE TABLE usage_events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT UNIQUE,"
+                          " body TEXT, claim TEXT, claimed_at INTEGER);"
+                          "CREATE TABLE usage_identity(key TEXT PRIMARY KEY, value TEXT);"
+                          "PRAGMA user_version = 3;";
+        for (const auto& entry : entries)
+            sql += "INSERT INTO entries VALUES('" + entry[0] + "', '" + entry[1] + "');";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto store = openHistoryStore(database());
+    ASSERT_TRUE(store);
+    HistoryTable history(*store);
+    EXPECT_TRUE(history.startedOn(0, 100'000).empty());
+    const RawFile after(database());
+    EXPECT_EQ(after.userVersion(), 4);
+    EXPECT_EQ(after.rows("SELECT key, value FROM entries ORDER BY key;"), entries);
+    EXPECT_EQ(after.rows("SELECT name FROM sqlite_master WHERE tbl_name = 'history' AND type = 'index' ORDER BY name;"),
+              (std::vector<std::vector<std::string>>{
+                  {"history_by_day"}, {"history_by_outcome"}, {"history_completed_focus_days"}}));
+}
+
+TEST_F(history_table_test, records_saved_with_the_entries_are_read_by_local_day_counted_and_cleared)
+{
+    auto store = openHistoryStore(database());
+    ASSERT_TRUE(store);
+    HistoryTable history(*store);
+    int changes = 0;
+    auto counted = history.changed.connect([&changes] { ++changes; });
+
+    // 23:30 local (UTC+1) on the 15th, crossing midnight; two on the 16th; one on the 18th in
+    // New York time, which is still the 17th there.
+    const std::vector<HistoryRecord> records = {
+        record(DEC_16 - 5'400'000, 3600, "focus", SessionOutcome::Completed),
+        record(DEC_16 + 3'600'000, 1500, "focus", SessionOutcome::Completed, 3600, true),
+        record(DEC_16 + 7'200'000, 3, "focus", SessionOutcome::Skipped),
+        record(DEC_16 + 7'300'000, 300, "break", SessionOutcome::Completed),
+        record(DEC_16 + 2 * DAY_MS + 3'600'000, 1500, "focus", SessionOutcome::Restarted, -5 * 3600),
+    };
+    {
+        const core::KeyValueStore::Transaction batch(store.get());
+        ASSERT_FALSE(store->write("timer-store", "{}"));
+        for (const HistoryRecord& r : records)
+            (void)store->appendHistory(r);
+        EXPECT_EQ(changes, 0) << "nothing is saved before the transaction ends";
+    }
+    EXPECT_EQ(changes, 1) << "one change for one commit";
+
+    EXPECT_EQ(history.startedOn(20'437, 20'437), std::vector<HistoryRecord>{records[0]});
+    EXPECT_EQ(history.startedOn(20'438, 20'438), (std::vector<HistoryRecord>{records[1], records[2], records[3]}));
+    EXPECT_EQ(history.startedOn(20'439, 20'439), std::vector<HistoryRecord>{records[4]});
+    EXPECT_TRUE(history.startedOn(20'440, 30'000).empty());
+    EXPECT_EQ(history.daysWithCompletedFocus(), (std::vector<core::LocalDay>{20'437, 20'438}));
+    const core::FocusCounts counts = history.focusCounts();
+    EXPECT_EQ(counts.completed, 2);
+    EXPECT_EQ(counts.skipped, 1);
+    std::vector<HistoryRecord> all;
+    history.forEach([&all](const HistoryRecord& r) { all.push_back(r); });
+    EXPECT_EQ(all, records);
+
+    // Another copy (the program started again) reads the same.
+    auto again = openHistoryStore(database());
+    HistoryTable reread(*again);
+    EXPECT_EQ(reread.startedOn(0, 100'000).size(), records.size());
+
+    EXPECT_TRUE(history.clear());
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(history.startedOn(0, 100'000).empty());
+    EXPECT_EQ(history.focusCounts().completed, 0);
+    EXPECT_EQ(store->read("timer-store"), "{}") << "the entries stay";
+}
+
+TEST_F(history_table_test, a_locked_file_keeps_the_record_pending_with_its_entries_and_saves_both_at_once)
+{
+    auto store = openHistoryStore(database());
+    ASSERT_TRUE(store);
+    HistoryTable history(*store);
+    {
+        const RawFile other(database());
+        other.rows("BEGIN IMMEDIATE;");
+        {
+            const core::KeyValueStore::Transaction batch(store.get());
+            (void)store->write("timer-store", "ended");
+            (void)store->appendHistory(record(DEC_16, 60, "focus", SessionOutcome::Completed));
+        }
+        EXPECT_TRUE(store->hasPending());
+        EXPECT_TRUE(history.startedOn(0, 100'000).empty());
+        EXPECT_FALSE(history.clear()) << "the file is locked";
+        other.rows("ROLLBACK;");
+    }
+    EXPECT_TRUE(store->flushPending());
+    EXPECT_EQ(history.startedOn(0, 100'000).size(), 1u);
+    EXPECT_EQ(store->read("timer-store"), "ended");
+    EXPECT_TRUE(store->flushPending());
+    EXPECT_EQ(history.startedOn(0, 100'000).size(), 1u) << "saved once";
+}
+
+}  // namespace
+}  // namespace budtick::storage
