@@ -1,6 +1,7 @@
 // In-process timings of the work a running session does: one tick split into its store write,
 // its publication to the mini window and its face paint, and the plant frames at two sizes; and
-// the settings page and its editor opened over stored plans of growing length.
+// the settings page and its editor opened over stored plans of growing length; and the history's
+// reads over 0 to 100,000 stored records.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build-bench/bench/budtick_bench
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "core/history.h"
 #include "core/json_reader.h"
 #include "core/key_value_store.h"
 #include "core/model.h"
@@ -30,6 +32,7 @@
 #include "face/lottie_animation_player.h"
 #include "face/timer_display.h"
 #include "platform/allocator.h"
+#include "storage/history_table.h"
 #include "storage/sqlite_key_value_store.h"
 #include "style/typography.h"
 #include "support/bus_commands.h"
@@ -269,6 +272,59 @@ BENCHMARK(settingsPage)
     ->ArgNames({"sessions", "edit"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// What the history pages read from the state database holding `rows` records (100,000 is about
+// thirty years of heavy use: nine sessions a day): a week's and a year's records by day, the days
+// of the streaks and the counts. Each is one query on an index, so none may grow with the rows
+// beyond what it returns.
+void historyTable(benchmark::State& state)
+{
+    const auto rows = state.range(0);
+    const int query = static_cast<int>(state.range(1));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("budtick-bench-history-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        auto store = std::move(*storage::SqliteKeyValueStore::open(folder / "state.sqlite3"));
+        storage::HistoryTable history(*store);
+        const core::KeyValueStore::Transaction batch(store.get());
+        const std::int64_t first = 1'800'000'000'000 - rows / 9 * 86'400'000;
+        for (std::int64_t i = 0; i < rows; ++i) {
+            const std::int64_t started = first + i / 9 * 86'400'000 + (i % 9) * 3'600'000 + 28'800'000;
+            const bool focus = i % 9 % 2 == 0;
+            (void)store->appendHistory({started, started + 1'500'000, 3600, focus ? "focus" : "break", 1500, 1500,
+                                        i % 13 == 0 ? core::SessionOutcome::Skipped : core::SessionOutcome::Completed,
+                                        "classic", "peace-lily", i % 9 == 8});
+        }
+    }
+    auto store = std::move(*storage::SqliteKeyValueStore::open(folder / "state.sqlite3"));
+    storage::HistoryTable history(*store);
+    const core::LocalDay today = core::localDayOf(1'800'000'000'000, 3600);
+    std::size_t returned = 0;
+    for (auto _ : state) {
+        switch (query) {
+        case 0:
+            returned = history.startedOn(today - 7, today).size();
+            break;
+        case 1:
+            returned = history.startedOn(today - 371, today).size();
+            break;
+        case 2:
+            returned = history.daysWithCompletedFocus().size();
+            break;
+        default:
+            returned = static_cast<std::size_t>(history.focusCounts().completed);
+            break;
+        }
+        benchmark::DoNotOptimize(returned);
+    }
+    state.counters["returned"] = static_cast<double>(returned);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(historyTable)
+    ->ArgsProduct({{0, 1'000, 100'000}, {0, 1, 2, 3}})
+    ->ArgNames({"rows", "query"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -28,15 +28,14 @@ constexpr std::array<const char*, SCHEMA_VERSION> kMigrations = {
     "ALTER TABLE usage_events ADD COLUMN claim TEXT;"
     "ALTER TABLE usage_events ADD COLUMN claimed_at INTEGER;",
     // 3 → 4: the focus history, one row per ended session; `day` is the local day it started on
-    // (in its own offset), which the pages read by; the partial index answers the streaks
+    // (in its own offset), which the pages read by; (type, outcome, day) answers the counts and
+    // the days of the streaks from the index alone
     "CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"
     " ended_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL, day INTEGER NOT NULL, type TEXT NOT NULL,"
     " planned_seconds REAL NOT NULL, elapsed_seconds REAL NOT NULL, outcome TEXT NOT NULL, preset TEXT NOT NULL,"
     " plant TEXT NOT NULL, plan_completed INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS history_by_day ON history(day);"
-    "CREATE INDEX IF NOT EXISTS history_by_outcome ON history(type, outcome);"
-    "CREATE INDEX IF NOT EXISTS history_completed_focus_days ON history(day)"
-    " WHERE type = 'focus' AND outcome = 'completed';",
+    "CREATE INDEX IF NOT EXISTS history_by_outcome ON history(type, outcome, day);",
 };
 
 // A newer file is reported once per process, however many connections open it.

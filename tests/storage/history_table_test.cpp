@@ -70,8 +70,7 @@ TEST_F(history_table_test, todays_file_gains_an_empty_history_and_keeps_every_en
     EXPECT_EQ(after.userVersion(), 4);
     EXPECT_EQ(after.rows("SELECT key, value FROM entries ORDER BY key;"), entries);
     EXPECT_EQ(after.rows("SELECT name FROM sqlite_master WHERE tbl_name = 'history' AND type = 'index' ORDER BY name;"),
-              (std::vector<std::vector<std::string>>{
-                  {"history_by_day"}, {"history_by_outcome"}, {"history_completed_focus_days"}}));
+              (std::vector<std::vector<std::string>>{{"history_by_day"}, {"history_by_outcome"}}));
 }
 
 TEST_F(history_table_test, records_saved_with_the_entries_are_read_by_local_day_counted_and_cleared)
