@@ -10,8 +10,9 @@ class SqliteKeyValueStore;
 /// The focus history as the state database holds it: the table history, which the key/value
 /// store adds to in the commits that end sessions (`KeyValueStore::appendHistory`). Each read is
 /// one query on an index: by the local day a session started on, or by type, outcome and day
-/// (the counts and the days with a completed focus session, from the index alone). Reads on the store's connection, on
-/// the thread that uses the store; finds nothing while the file is not open.
+/// (the counts and the days with a completed focus session, from the index alone). Reads on the
+/// store's connection, on the thread that uses the store; finds nothing while the file is not
+/// open.
 class HistoryTable final : public core::HistoryReader {
 public:
     explicit HistoryTable(SqliteKeyValueStore& store);
