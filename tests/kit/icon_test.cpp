@@ -15,7 +15,8 @@ namespace {
 const char* const ICON_NAMES[] = {
     "alarm-clock",    "gear",      "stopwatch-reset", "volume",       "volume-off",   "picture-in-picture",
     "rotate-ccw",     "play",      "pause",           "skip-forward", "circle-check", "circle-info",
-    "triangle-alert", "octagon-x", "loader",
+    "triangle-alert", "octagon-x", "loader",  "chart-column", "calendar",   "chevron-left", "chevron-right",
+    "minus",          "download",  "target",
 };
 
 struct Ink {
