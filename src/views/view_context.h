@@ -42,7 +42,7 @@ struct ViewContext {
     std::function<void(const std::string& path)> navigate;  // a new history entry; set by the frame
     UpdateChecker* updates = nullptr;  // the main window's update checker; set by the frame
     core::HistoryReader* history = nullptr;  // the focus history; null where none is kept
-    std::function<QDate()> today;  // the local date now; null reads the system's
+    std::function<QDate()> today = nullptr;  // the local date now; null reads the system's
     PlantStills* plantStills = nullptr;  // the plants' small pictures, kept by the frame; set by the frame
 
     // A platform operation, as this window.

@@ -13,10 +13,9 @@ namespace budtick::kit {
 namespace {
 
 const char* const ICON_NAMES[] = {
-    "alarm-clock",    "gear",      "stopwatch-reset", "volume",       "volume-off",   "picture-in-picture",
-    "rotate-ccw",     "play",      "pause",           "skip-forward", "circle-check", "circle-info",
-    "triangle-alert", "octagon-x", "loader",  "chart-column", "calendar",   "chevron-left", "chevron-right",
-    "minus",          "download",  "target",
+    "alarm-clock", "gear",         "stopwatch-reset", "volume",       "volume-off",  "picture-in-picture", "rotate-ccw",
+    "play",        "pause",        "skip-forward",    "circle-check", "circle-info", "triangle-alert",     "octagon-x",
+    "loader",      "chart-column", "calendar",        "download",     "target",
 };
 
 struct Ink {

@@ -283,6 +283,12 @@ void MonthGrid::paintEvent(QPaintEvent* /*event*/)
             qreal x = cell.left() + 6;
             const qreal y = cell.bottom() - 6 - PLANT_SIZE;
             for (std::size_t i = 0; i < plants.size() && i < MAX_PLANTS; ++i) {
+                if (strength > 0.35) {
+                    // On a strong fill each plant stands on a light disc, to stay readable.
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(palette.color(ColorRole::Card, 0.85));
+                    painter.drawEllipse(QRectF(x - 1, y - 1, PLANT_SIZE + 2, PLANT_SIZE + 2));
+                }
                 const QImage still = m_stills ? m_stills->still(plants[i], PLANT_SIZE, ratio) : QImage();
                 if (!still.isNull()) {
                     painter.drawImage(QRectF(x, y, PLANT_SIZE, PLANT_SIZE), still);
@@ -292,7 +298,7 @@ void MonthGrid::paintEvent(QPaintEvent* /*event*/)
                     painter.setBrush(palette.color(ColorRole::Primary));
                     painter.drawEllipse(QRectF(x + 5, y + 5, PLANT_SIZE - 10, PLANT_SIZE - 10));
                 }
-                x += PLANT_SIZE + 1;
+                x += PLANT_SIZE + 3;
             }
             if (plants.size() > MAX_PLANTS) {
                 painter.setFont(more);

@@ -40,6 +40,7 @@ StatTile::StatTile(const QString& caption, QWidget* parent)
     column->setContentsMargins(PADDING, 12, PADDING, 12);
     column->setSpacing(2);
     column->addWidget(m_value);
+    m_caption->setWordWrap(true);
     column->addWidget(m_caption);
     column->addStretch(1);
     setAccessibleName(caption);
