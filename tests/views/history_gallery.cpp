@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include "core/json_reader.h"
@@ -18,6 +20,7 @@
 #include "style/typography.h"
 #include "support/fake_commands.h"
 #include "support/store_fixture.h"
+#include "views/history/calendar_page.h"
 #include "views/main_frame.h"
 #include "views/router.h"
 
@@ -89,13 +92,33 @@ int main(int argc, char** argv)
             views::Router router(path);
             views::MainFrame frame(context, router);
             style::applyPalette(&frame, palette.toStdString());
-            frame.resize(980, name == std::string("statistics") ? 1180 : 760);
+            frame.resize(980, name == std::string("statistics") ? 1180 : 820);
             frame.show();
-            for (int i = 0; i < 10; ++i)
-                QCoreApplication::processEvents();
-            const QString file =
-                QStringLiteral("%1-%2-%3-%4x.png").arg(prefix, QString::fromLatin1(name), palette).arg(ratio);
-            frame.grab().save(file);
+            const auto shoot = [&](const QString& picture) {
+                QElapsedTimer settle;  // past the chart's growth and the dialog's fade
+                settle.start();
+                while (settle.elapsed() < 400)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                frame.grab().save(QStringLiteral("%1-%2-%3-%4x.png").arg(prefix, picture, palette).arg(ratio));
+            };
+            const auto click = [&frame](const char* button) {
+                if (auto* found = frame.findChild<QAbstractButton*>(QString::fromLatin1(button)))
+                    found->click();
+            };
+            shoot(QString::fromLatin1(name));
+            if (name == std::string("statistics")) {
+                click("range-month");
+                shoot(QStringLiteral("statistics-month"));
+                click("range-year");
+                shoot(QStringLiteral("statistics-year"));
+            } else {
+                click("view-year");
+                shoot(QStringLiteral("calendar-year"));
+                click("view-month");
+                if (auto* page = frame.findChild<views::CalendarPage*>())
+                    page->openDay(budtick::testing::HistoryFixture::TODAY);
+                shoot(QStringLiteral("calendar-day"));
+            }
         }
     }
     return 0;
