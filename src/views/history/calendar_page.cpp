@@ -203,8 +203,9 @@ CalendarPage::CalendarPage(const ViewContext& context, QWidget* parent)
     if (m_context.history)
         m_connections.push_back(m_context.history->changed.connect([this] { reload(); }));
     m_connections.push_back(m_context.stores.settings.changed.connect([this] {
-        // The goal sets the fill's full strength.
-        reload();
+        // The goal sets the fill's full strength; other settings change nothing here.
+        if (m_context.stores.settings.dailyFocusGoalMinutes() != m_goalMinutes)
+            reload();
     }));
     reload();
 }
@@ -240,8 +241,8 @@ void CalendarPage::reload()
             m_days.plants[static_cast<std::size_t>(day - range.first)].push_back(record.plant);
     }
     // Full strength at the daily goal; without one, at the busiest day shown (an hour at least).
-    const int goal = m_context.stores.settings.dailyFocusGoalMinutes();
-    m_days.fullSeconds = goal > 0 ? goal * 60.0 : std::max(most, 3600.0);
+    m_goalMinutes = m_context.stores.settings.dailyFocusGoalMinutes();
+    m_days.fullSeconds = m_goalMinutes > 0 ? m_goalMinutes * 60.0 : std::max(most, 3600.0);
     syncControls();
 }
 
