@@ -40,7 +40,7 @@ enum class ExportFormat {
 // The VEVENT of a focus session; empty for a break.
 [[nodiscard]] std::string icalendarEvent(const HistoryRecord& record);
 
-// Writes the whole history in `format`, part by part, to `write`, reading it once.
+// Writes the whole history in `format`, piece by piece, to `write`, reading it once.
 void writeHistory(HistoryReader& reader, ExportFormat format, const std::function<void(std::string_view)>& write);
 
 }  // namespace budtick::core

@@ -32,7 +32,7 @@ std::optional<Span> countedSpan(const HistoryRecord& record)
     return Span{end - length, end, record.type == "focus"};
 }
 
-// The part of `span` inside the days of `range`; empty (start >= end) when none is.
+// What of `span` lies inside the days of `range`; empty (start >= end) when none is.
 Span clipped(Span span, DayRange range)
 {
     span.start = std::max(span.start, static_cast<double>(range.first) * DAY_IN_MS);
@@ -41,7 +41,7 @@ Span clipped(Span span, DayRange range)
 }
 
 // Calls visit(bucket, ms) for each bucket of `size` ms that the non-empty span [start, end)
-// overlaps, with the part of the span inside it.
+// overlaps, with how much of the span lies inside it.
 template <typename Visit> void splitAt(double start, double end, double size, Visit&& visit)
 {
     const auto first = static_cast<std::int64_t>(std::floor(start / size));

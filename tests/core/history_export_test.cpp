@@ -118,7 +118,7 @@ TEST(history_export_test, the_whole_history_is_written_as_csv_or_as_focus_events
     testing::MemoryHistoryReader reader({session("focus", "deep, long"), session("break"), second});
 
     std::string csv;
-    writeHistory(reader, ExportFormat::Csv, [&csv](std::string_view part) { csv += part; });
+    writeHistory(reader, ExportFormat::Csv, [&csv](std::string_view chunk) { csv += chunk; });
     const std::vector<std::string> rows = physicalLines(csv);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1],
@@ -127,7 +127,7 @@ TEST(history_export_test, the_whole_history_is_written_as_csv_or_as_focus_events
     EXPECT_EQ(rows[3], "2026-12-16T10:30:00+01:00,2026-12-16T10:55:00+01:00,focus,1500,1499.5,completed,,");
 
     std::string ics;
-    writeHistory(reader, ExportFormat::ICalendar, [&ics](std::string_view part) { ics += part; });
+    writeHistory(reader, ExportFormat::ICalendar, [&ics](std::string_view chunk) { ics += chunk; });
     const std::vector<std::string> lines = physicalLines(ics);
     EXPECT_EQ(lines.front(), "BEGIN:VCALENDAR");
     EXPECT_EQ(lines.back(), "END:VCALENDAR");

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {focus(localMs(DEC_16 + 1, 0.5 / 3), 1200)},
                 {DEC_16, DEC_16 + 1},
                 {{600, 0}, {600, 0}}},
-        // Read with the day after alone, it keeps only its part after midnight.
+        // Read with the day after alone, it keeps only what came after midnight.
         DayCase{"crossing_into_the_range",
                 {focus(localMs(DEC_16 + 1, 0.5 / 3), 1200)},
                 {DEC_16 + 1, DEC_16 + 1},

@@ -65,9 +65,9 @@ bool writeHistoryFile(core::HistoryReader& reader, const QString& path, core::Ex
     if (!file.open(QIODevice::WriteOnly))
         return false;
     bool written = true;
-    core::writeHistory(reader, format, [&file, &written](std::string_view part) {
+    core::writeHistory(reader, format, [&file, &written](std::string_view chunk) {
         if (written)
-            written = file.write(part.data(), static_cast<qint64>(part.size())) == static_cast<qint64>(part.size());
+            written = file.write(chunk.data(), static_cast<qint64>(chunk.size())) == static_cast<qint64>(chunk.size());
     });
     if (!written) {
         file.cancelWriting();
