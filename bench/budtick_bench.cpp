@@ -1,7 +1,8 @@
 // In-process timings of the work a running session does: one tick split into its store write,
-// its publication to the mini window and its face paint, and the plant frames at two sizes; and
-// the settings page and its editor opened over stored plans of growing length; and the history's
-// reads over 0 to 100,000 stored records.
+// its publication to the mini window and its face paint, and the plant frames at two sizes; the
+// settings page and its editor opened over stored plans of growing length; the statistics and
+// calendar pages opened over focus histories of growing length; and the history's reads from the
+// state database over 0 to 100,000 stored records.
 // Run offscreen: QT_QPA_PLATFORM=offscreen build-bench/bench/budtick_bench
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -37,6 +40,7 @@
 #include "style/typography.h"
 #include "support/bus_commands.h"
 #include "support/fakes.h"
+#include "support/memory_history_reader.h"
 #include "support/memory_key_value_store.h"
 #include "sync/listeners.h"
 #include "sync/timer_sync.h"
@@ -325,6 +329,91 @@ BENCHMARK(historyTable)
     ->ArgsProduct({{0, 1'000, 100'000}, {0, 1, 2, 3}})
     ->ArgNames({"rows", "query"})
     ->Unit(benchmark::kMillisecond);
+// `rows` ended sessions up to 16 December 2026, spread evenly over the 30 years before it (about
+// nine a day at 100,000: heavy use), focus and breaks in turn, every eighth one finishing a plan.
+std::vector<core::HistoryRecord> historyRows(std::int64_t rows)
+{
+    constexpr std::int64_t DAY_MS = 86'400'000;
+    const std::int64_t lastDay = QDate(1970, 1, 1).daysTo(QDate(2026, 12, 16));
+    const std::int64_t days = 30 * 365;
+    std::vector<core::HistoryRecord> records;
+    records.reserve(static_cast<std::size_t>(rows));
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const std::int64_t day = lastDay - days + i * days / std::max<std::int64_t>(rows, 1);
+        core::HistoryRecord record;
+        record.utcOffsetSeconds = 3600;
+        record.endedMs = day * DAY_MS + (8 + i % 12) * 3'600'000 - 3'600'000;
+        record.type = i % 2 == 0 ? "focus" : "break";
+        record.elapsedSeconds = i % 2 == 0 ? 1500 : 300;
+        record.plannedSeconds = record.elapsedSeconds;
+        record.startedMs = record.endedMs - static_cast<std::int64_t>(record.elapsedSeconds) * 1000;
+        record.outcome = i % 5 == 4 ? core::SessionOutcome::Skipped : core::SessionOutcome::Completed;
+        record.preset = "classic";
+        record.plant = i % 16 == 0 ? "peace-lily" : "snake-plant";
+        record.planCompleted = i % 8 == 0;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// A history page opened in the main frame over `rows` stored sessions (the time measured), then
+// one change of its range: the chart's Month (statistics) or the Year (calendar), whose mean is
+// `range_change_ms`. The reader answers from a sorted index, as the stored one does, so both
+// should cost what the range holds, not what the history holds.
+void historyPage(benchmark::State& state, const std::string& path, const QString& rangeButton)
+{
+    budtick::testing::ViewFixture fixture;
+    fixture.theme.start();
+    budtick::testing::MemoryHistoryReader history(historyRows(state.range(0)));
+    views::ViewContext context = fixture.context();
+    context.history = &history;
+    context.today = [] { return QDate(2026, 12, 16); };
+    views::Router router;
+    views::MainFrame frame(context, router);
+    frame.resize(900, 800);
+    frame.show();
+    QCoreApplication::processEvents();
+    double changeMs = 0;
+    for (auto _ : state) {
+        router.navigate(path);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        QWidget* page = frame.findChild<QScrollArea*>(QStringLiteral("pageArea"))->widget();
+        auto* button = page->findChild<QAbstractButton*>(rangeButton);
+        if (!button) {
+            state.SkipWithError("no range button");
+            break;
+        }
+        QElapsedTimer change;
+        change.start();
+        button->click();
+        QCoreApplication::processEvents();
+        changeMs += static_cast<double>(change.nsecsElapsed()) / 1e6;
+        router.navigate("/");
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["range_change_ms"] = changeMs / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+
+void statisticsPage(benchmark::State& state) { historyPage(state, "/analytics", QStringLiteral("range-month")); }
+BENCHMARK(statisticsPage)
+    ->Arg(0)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->ArgNames({"rows"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void calendarPage(benchmark::State& state) { historyPage(state, "/calendar", QStringLiteral("view-year")); }
+BENCHMARK(calendarPage)
+    ->Arg(0)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->ArgNames({"rows"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "settings_store.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "alarm_output.h"
 #include "log.h"
 #include "usage_events.h"
@@ -7,6 +10,18 @@
 namespace budtick::core {
 
 using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Whole minutes from 0 (no goal) to a day; anything else a stored entry holds is brought there.
+int goalMinutes(double minutes)
+{
+    if (!std::isfinite(minutes) || minutes <= 0)
+        return 0;
+    return static_cast<int>(std::lround(std::min(minutes, static_cast<double>(MAX_DAILY_FOCUS_GOAL_MINUTES))));
+}
+
+}  // namespace
 
 Json toJson(const PlantAnimation& plant)
 {
@@ -71,6 +86,8 @@ void SettingsStore::load(const Json& state)
             loadField(key, member, value, [this](const Json& v) { m_trayIcon = storedBool(v); });
         else if (member == "usageStatistics")
             loadField(key, member, value, [this](const Json& v) { m_usageStatistics = storedBool(v); });
+        else if (member == "dailyFocusGoal")
+            loadField(key, member, value, [this](const Json& v) { m_dailyFocusGoal = goalMinutes(storedNumber(v)); });
         else
             keepUnknownMember(key, member, value, m_unknownMembers);
     }
@@ -90,6 +107,8 @@ Json SettingsStore::storedState() const
         if (value)
             state[member] = *value;
     }
+    if (m_dailyFocusGoal)
+        state["dailyFocusGoal"] = *m_dailyFocusGoal;
     for (const auto& [member, value] : m_unknownMembers.items())
         state[member] = value;
     return state;
@@ -156,6 +175,12 @@ void SettingsStore::setKeyboardShortcuts() { flip(m_keyboardShortcuts); }
 void SettingsStore::setTrayIcon() { flip(m_trayIcon); }
 
 void SettingsStore::setUsageStatistics() { flip(m_usageStatistics); }
+
+void SettingsStore::setDailyFocusGoal(int minutes)
+{
+    m_dailyFocusGoal = goalMinutes(minutes);
+    commit();
+}
 
 void SettingsStore::playSelectedAlarm()
 {

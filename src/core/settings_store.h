@@ -16,10 +16,12 @@ class UsageEvents;
 
 inline constexpr std::string_view DEFAULT_PLANT_ID = "peace-lily";
 inline constexpr std::string_view DEFAULT_ALARM_ID = "digital-alarm";
+inline constexpr int MAX_DAILY_FOCUS_GOAL_MINUTES = 24 * 60;
 
 // The user's lasting choices: plant, alarm and its volume, muting, auto-play; and the desktop's
 // additions, each on until the user turns it off: notifications at the end of a session, the
-// main window's keyboard shortcuts, the tray icon and sending anonymous usage statistics.
+// main window's keyboard shortcuts, the tray icon and sending anonymous usage statistics; and a
+// daily focus goal, off until the user sets one.
 class SettingsStore {
 public:
     SettingsStore(KeyValueStore* storage, UsageEvents& events, AlarmOutput& alarmOutput,
@@ -40,6 +42,8 @@ public:
     [[nodiscard]] bool keyboardShortcuts() const { return m_keyboardShortcuts.value_or(true); }
     [[nodiscard]] bool trayIcon() const { return m_trayIcon.value_or(true); }
     [[nodiscard]] bool usageStatistics() const { return m_usageStatistics.value_or(true); }
+    // The daily focus goal in minutes; 0 while there is none (the default).
+    [[nodiscard]] int dailyFocusGoalMinutes() const { return m_dailyFocusGoal.value_or(0); }
 
     void setPlant(const PlantAnimation& plant);
     void setVolume(double volume);
@@ -51,6 +55,8 @@ public:
     void setKeyboardShortcuts();
     void setTrayIcon();
     void setUsageStatistics();
+    // Sets the daily focus goal, kept within MAX_DAILY_FOCUS_GOAL_MINUTES; 0 turns it off.
+    void setDailyFocusGoal(int minutes);
     void playSelectedAlarm();
 
     [[nodiscard]] nlohmann::ordered_json storedState() const;
@@ -83,6 +89,9 @@ private:
     std::optional<bool> m_keyboardShortcuts;
     std::optional<bool> m_trayIcon;
     std::optional<bool> m_usageStatistics;
+    // Minutes, 0 for none. Written, as "dailyFocusGoal", only once set: an entry without it has
+    // no goal, and a copy that drops it only loses the goal.
+    std::optional<int> m_dailyFocusGoal;
     nlohmann::ordered_json m_unknownMembers = nlohmann::ordered_json::object();
 };
 

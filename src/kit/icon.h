@@ -15,12 +15,13 @@ void initKitResources();
 
 // One of our line icons, by name: 24-unit artwork drawn in a single colour.
 //
-//   navigation   alarm-clock, gear
+//   navigation   alarm-clock, chart-column, calendar, gear
 //   timer page   stopwatch-reset, volume, volume-off, picture-in-picture, rotate-ccw,
 //                play, pause, skip-forward
 //   toasts       circle-check, circle-info, triangle-alert, octagon-x, loader
 //   settings     palette, chevron-down, volume-2, stopwatch, pen-square, grip-dots, plus,
 //                rubbish-bin, pencil-line, check, x
+//   history      chevron-left, chevron-right, minus, download, target
 class Icon final {
 public:
     explicit Icon(QString name = {});

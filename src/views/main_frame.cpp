@@ -1,37 +1,22 @@
 #include "main_frame.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
 
+#include "core/stores.h"
+#include "history/calendar_page.h"
+#include "history/plant_stills.h"
+#include "history/statistics_page.h"
 #include "keyboard_shortcuts.h"
 #include "kit/scroll_bar.h"
 #include "kit/toast_area.h"
 #include "router.h"
 #include "settings/settings_page.h"
 #include "side_nav.h"
-#include "style/typography.h"
 #include "timer_page.h"
 #include "update_checker.h"
 
 namespace budtick::views {
-namespace {
-
-QWidget* placeholder(const QString& text)
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 16, 16, 16);
-    auto* line = new QLabel(text, page);
-    line->setObjectName("placeholder");
-    line->setFont(style::baseFont(14));
-    line->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(line);
-    layout->addStretch(1);
-    return page;
-}
-
-}  // namespace
 
 QWidget* MainFrame::createPage(const std::string& path, const ViewContext& context)
 {
@@ -39,9 +24,9 @@ QWidget* MainFrame::createPage(const std::string& path, const ViewContext& conte
     if (Router::samePath(path, "/"))
         page = new TimerPage(context);
     else if (Router::samePath(path, "/analytics"))
-        page = placeholder(QStringLiteral("Analytics page is coming soon!"));
+        page = new StatisticsPage(context);
     else if (Router::samePath(path, "/calendar"))
-        page = placeholder(QStringLiteral("Calendar page is coming soon"));
+        page = new CalendarPage(context);
     else if (Router::samePath(path, "/settings"))
         page = new SettingsPage(context);
     else if (Router::samePath(path, CHOOSE_PLAN_PATH))
@@ -59,12 +44,14 @@ MainFrame::MainFrame(const ViewContext& context, Router& router, QWidget* parent
     , m_scroll(new QScrollArea(this))
     , m_toasts(new kit::ToastArea(this))
     , m_updates(new UpdateChecker(context.commands, context.windowLabel, this))
+    , m_plantStills(std::make_unique<PlantStills>(context.stores.settings.plants(), context.playerFactory))
 {
     setObjectName("AppRoot");
     m_scroll->setObjectName(QStringLiteral("pageArea"));
     m_updates->setObjectName(QStringLiteral("updateChecker"));
     m_context.toasts = m_toasts;
     m_context.updates = m_updates;
+    m_context.plantStills = m_plantStills.get();
     m_updates->setToasts(m_toasts);
     m_updates->setShowHowToUpdate([&router] { router.navigate("/settings"); });
     QObject::connect(m_updates, &UpdateChecker::changed, this, [this] {
@@ -120,5 +107,7 @@ void MainFrame::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_toasts->setGeometry(rect());
 }
+
+MainFrame::~MainFrame() = default;
 
 }  // namespace budtick::views

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -14,6 +15,7 @@ class ToastArea;
 
 namespace budtick::views {
 
+class PlantStills;
 class Router;
 class SideNav;
 class UpdateChecker;
@@ -25,6 +27,7 @@ class MainFrame final : public QWidget {
 
 public:
     MainFrame(const ViewContext& context, Router& router, QWidget* parent = nullptr);
+    ~MainFrame() override;
 
     // The page widget a path shows; null for a path that matches no route.
     [[nodiscard]] static QWidget* createPage(const std::string& path, const ViewContext& context);
@@ -42,6 +45,7 @@ private:
     QScrollArea* m_scroll;
     kit::ToastArea* m_toasts;
     UpdateChecker* m_updates;
+    std::unique_ptr<PlantStills> m_plantStills;  // kept across pages: the calendar's plants
 };
 
 }  // namespace budtick::views

@@ -121,6 +121,8 @@ SideNav::SideNav(Router& router, QWidget* parent)
     column->setContentsMargins(pad, pad, pad + 1, pad);
     column->setSpacing(16 - 2 * NavItem::GROWTH_ROOM);  // 16 px between the squares
     m_items.push_back(new NavItem(QStringLiteral("Focus"), QStringLiteral("alarm-clock"), "/", this));
+    m_items.push_back(new NavItem(QStringLiteral("Statistics"), QStringLiteral("chart-column"), "/analytics", this));
+    m_items.push_back(new NavItem(QStringLiteral("Calendar"), QStringLiteral("calendar"), "/calendar", this));
     m_items.push_back(new NavItem(QStringLiteral("Settings"), QStringLiteral("gear"), "/settings", this));
     for (NavItem* item : m_items) {
         column->addWidget(item, 0, Qt::AlignHCenter);
@@ -140,15 +142,19 @@ SideNav::SideNav(Router& router, QWidget* parent)
 void SideNav::syncActive()
 {
     const std::string& path = m_router.path();
-    m_items[0]->setActive(Router::samePath(path, "/"));
-    m_items[1]->setActive(Router::isAtOrBelow(path, "/settings"));
+    for (NavItem* item : m_items) {
+        // Focus is the root: only "/" itself is its page.
+        item->setActive(item->path() == "/" ? Router::samePath(path, "/") : Router::isAtOrBelow(path, item->path()));
+    }
 }
+
+NavItem* SideNav::settingsItem() const { return m_items.back(); }
 
 void SideNav::setVersion(const QString& version) { m_version->setText(QStringLiteral("v") + version); }
 
 QString SideNav::versionText() const { return m_version->text(); }
 
-void SideNav::setUpdateAvailable(bool available) { m_items[1]->setShowsDot(available); }
+void SideNav::setUpdateAvailable(bool available) { settingsItem()->setShowsDot(available); }
 
 void SideNav::paintEvent(QPaintEvent*)
 {

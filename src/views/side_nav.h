@@ -55,7 +55,8 @@ private:
     QVariantAnimation* m_pulse;
 };
 
-// The navigation rail on the left: Focus and Settings, the update dot and the version line.
+// The navigation rail on the left: Focus, Statistics, Calendar and Settings, the update dot (on
+// Settings) and the version line.
 class SideNav final : public QWidget {
     Q_OBJECT
 
@@ -67,6 +68,7 @@ public:
     void setVersion(const QString& version);
     void setUpdateAvailable(bool available);
     [[nodiscard]] const std::vector<NavItem*>& items() const { return m_items; }
+    [[nodiscard]] NavItem* settingsItem() const;
     [[nodiscard]] QString versionText() const;
 
 protected:

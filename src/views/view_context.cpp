@@ -15,4 +15,6 @@ void ViewContext::toast(const QString& text, int lifetimeMs) const
         toasts->show(text, kit::ToastKind::Plain, lifetimeMs);
 }
 
+QDate ViewContext::currentDate() const { return today ? today() : QDate::currentDate(); }
+
 }  // namespace budtick::views

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include <QDate>
 #include <QString>
 
 #include "core/commands.h"
@@ -24,6 +25,7 @@ class ToastArea;
 
 namespace budtick::views {
 
+class PlantStills;
 class UpdateChecker;
 
 // What the main window's views read and call: the stores, the theme, the plant player, the
@@ -40,12 +42,15 @@ struct ViewContext {
     std::function<void(const std::string& path)> navigate;  // a new history entry; set by the frame
     UpdateChecker* updates = nullptr;  // the main window's update checker; set by the frame
     core::HistoryReader* history = nullptr;  // the focus history; null where none is kept
+    std::function<QDate()> today = nullptr;  // the local date now; null reads the system's
+    PlantStills* plantStills = nullptr;  // the plants' small pictures, kept by the frame; set by the frame
 
     // A platform operation, as this window.
     [[nodiscard]] core::CommandResult invoke(std::string_view operation,
                                              const nlohmann::ordered_json& args = nullptr) const;
     // A plain toast; nothing happens without a toast area (a page shown on its own).
     void toast(const QString& text, int lifetimeMs) const;
+    [[nodiscard]] QDate currentDate() const;
 };
 
 }  // namespace budtick::views

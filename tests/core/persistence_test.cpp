@@ -201,6 +201,38 @@ TEST(persistence_test, the_desktop_switches_are_written_once_turned_and_read_bac
               std::string::npos);
 }
 
+// The daily focus goal is off in an entry without it (whose text loading leaves alone), is
+// written once set, after the desktop switches and before the members this copy does not know,
+// and is read back within its bounds; a stored goal that is no number leaves it off.
+TEST(persistence_test, the_daily_focus_goal_is_off_until_set_and_read_back_within_bounds)
+{
+    const std::string withoutGoal = R"({"state":{"volume":30,"trayIcon":false,"theme":"x"},"version":0})";
+    {
+        StoreFixture f;
+        f.storage.write("settings", withoutGoal);
+        Stores& s = f.open();
+        EXPECT_EQ(s.settings.dailyFocusGoalMinutes(), 0);
+        EXPECT_EQ(f.storage.entries().at("settings"), withoutGoal);
+        s.settings.setDailyFocusGoal(90);
+        EXPECT_NE(f.storage.entries().at("settings").find(R"("trayIcon":false,"dailyFocusGoal":90,"theme":"x"})"),
+                  std::string::npos);
+        EXPECT_EQ(f.open().settings.dailyFocusGoalMinutes(), 90);
+        f.stores->settings.setDailyFocusGoal(0);
+        EXPECT_EQ(f.open().settings.dailyFocusGoalMinutes(), 0);
+    }
+    const std::pair<const char*, int> stored[] = {
+        {"120", 120}, {"1e9", MAX_DAILY_FOCUS_GOAL_MINUTES}, {"-5", 0}, {"44.6", 45}, {R"("an hour")", 0}, {"null", 0},
+    };
+    for (const auto& [value, minutes] : stored) {
+        StoreFixture f;
+        f.storage.write("settings",
+                        std::string(R"({"state":{"volume":30,"dailyFocusGoal":)") + value + R"(},"version":0})");
+        Stores& s = f.open();
+        EXPECT_EQ(s.settings.dailyFocusGoalMinutes(), minutes) << value;
+        EXPECT_EQ(s.settings.volume(), 30) << value;
+    }
+}
+
 TEST(persistence_test, members_of_the_wrong_type_keep_their_initial_value_with_a_warning)
 {
     StoreFixture f;

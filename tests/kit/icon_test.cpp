@@ -13,9 +13,9 @@ namespace budtick::kit {
 namespace {
 
 const char* const ICON_NAMES[] = {
-    "alarm-clock",    "gear",      "stopwatch-reset", "volume",       "volume-off",   "picture-in-picture",
-    "rotate-ccw",     "play",      "pause",           "skip-forward", "circle-check", "circle-info",
-    "triangle-alert", "octagon-x", "loader",
+    "alarm-clock", "gear",         "stopwatch-reset", "volume",       "volume-off",  "picture-in-picture", "rotate-ccw",
+    "play",        "pause",        "skip-forward",    "circle-check", "circle-info", "triangle-alert",     "octagon-x",
+    "loader",      "chart-column", "calendar",        "download",     "target",
 };
 
 struct Ink {

@@ -77,8 +77,9 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     MainFrame frame(f.context(), router);
     frame.resize(700, 700);
     SideNav* nav = sideNav(&frame);
+    ASSERT_EQ(nav->items().size(), 4u);
     NavItem* focus = nav->items()[0];
-    NavItem* settings = nav->items()[1];
+    NavItem* settings = nav->settingsItem();
 
     EXPECT_NE(qobject_cast<TimerPage*>(shownPage(&frame)), nullptr);
     EXPECT_TRUE(focus->isActive());
@@ -98,26 +99,35 @@ TEST(main_frame_test, routes_pages_and_marks_the_active_item)
     router.navigate("/Settings/presets");
     EXPECT_TRUE(settings->isActive());
 
-    struct Case {
+    // The rail's items in order, each opening its page and marked while it is shown.
+    const struct {
+        const char* label;
         const char* path;
-        const char* text;
+        const char* page;
+    } items[] = {
+        {"Focus", "/", "TimerPage"},
+        {"Statistics", "/analytics", "StatisticsPage"},
+        {"Calendar", "/calendar", "CalendarPage"},
+        {"Settings", "/settings", "SettingsPage"},
     };
-    for (const Case c :
-         {Case{"/analytics", "Analytics page is coming soon!"}, Case{"/CALENDAR", "Calendar page is coming soon"}}) {
-        router.navigate(c.path);
-        const auto* line = shownPage(&frame)->findChild<QLabel*>("placeholder");
-        ASSERT_NE(line, nullptr) << c.path;
-        EXPECT_EQ(line->text().toStdString(), c.text);
-        EXPECT_FALSE(focus->isActive());
-        EXPECT_FALSE(settings->isActive());
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        NavItem* item = nav->items()[i];
+        EXPECT_EQ(item->accessibleName(), items[i].label);
+        item->click();
+        EXPECT_EQ(router.path(), items[i].path);
+        EXPECT_EQ(shownPage(&frame)->objectName(), items[i].page);
+        for (std::size_t j = 0; j < std::size(items); ++j)
+            EXPECT_EQ(nav->items()[j]->isActive(), i == j) << items[i].label << " shown, " << items[j].label;
     }
+    router.navigate("/CALENDAR");
+    EXPECT_TRUE(nav->items()[2]->isActive());
     router.navigate("/nowhere");
-    EXPECT_EQ(shownPage(&frame)->findChild<QLabel*>("placeholder"), nullptr);
+    for (NavItem* item : nav->items())
+        EXPECT_FALSE(item->isActive());
 
     nav->setUpdateAvailable(true);
     EXPECT_TRUE(settings->showsDot());
-    EXPECT_EQ(focus->accessibleName(), "Focus");
-    EXPECT_EQ(settings->accessibleName(), "Settings");
+    EXPECT_FALSE(nav->items()[1]->showsDot());
 }
 
 TEST(main_frame_test, a_first_start_offers_choose_a_plan_which_opens_the_preset_list_with_the_focus)
@@ -141,7 +151,7 @@ TEST(main_frame_test, a_first_start_offers_choose_a_plan_which_opens_the_preset_
     }));
     auto* picker = shownPage(&frame)->findChild<PresetPicker*>();
     EXPECT_EQ(frame.focusWidget(), picker) << "the focus is back on the picker when its list closes";
-    EXPECT_TRUE(sideNav(&frame)->items()[1]->isActive());
+    EXPECT_TRUE(sideNav(&frame)->settingsItem()->isActive());
     EXPECT_EQ(f.store.storage.entries(), stored) << "the empty plan stays as it is";
 
     // Once there is a plan, the button is gone.
@@ -168,6 +178,8 @@ TEST(main_frame_test, keyboard_focus_shows_a_whole_ring_around_every_control_in_
     const std::vector<kit::PaintedButton*> controls{
         sideNav(f.frame.get())->items()[0],  // active: filled with --primary
         sideNav(f.frame.get())->items()[1],
+        sideNav(f.frame.get())->items()[2],
+        sideNav(f.frame.get())->items()[3],
         named("resetPlan"),
         named("mute"),
         named("autoplay"),

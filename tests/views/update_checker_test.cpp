@@ -63,7 +63,7 @@ struct CheckedFrame : testing::ViewFixture {
     {
         return namedChild<kit::ToastArea>(frame.get(), QStringLiteral("toastArea"));
     }
-    [[nodiscard]] bool dotShown() const { return sideNav()->items()[1]->showsDot(); }
+    [[nodiscard]] bool dotShown() const { return sideNav()->settingsItem()->showsDot(); }
     [[nodiscard]] UpdateBanner* banner()
     {
         router.navigate("/settings");

@@ -29,23 +29,10 @@ QVBoxLayout* labelled(const QString& label, QWidget* field)
 }  // namespace
 
 DeletePresetDialog::DeletePresetDialog(QWidget* window)
-    : kit::Dialog(window, tr("Are you absolutely sure?"), tr("This action cannot be undone."), Kind::Alert)
-    , m_cancel(new kit::TextButton(tr("Cancel"), kit::TextButton::Variant::Outline))
-    , m_continue(new kit::TextButton(tr("Continue"), kit::TextButton::Variant::Primary))
+    : kit::ConfirmDialog(window, tr("Are you absolutely sure?"), tr("This action cannot be undone."), tr("Continue"),
+                         false)
 {
     setObjectName(QStringLiteral("DeletePresetDialog"));
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_continue->setObjectName(QStringLiteral("continue"));
-    addButton(m_cancel);
-    addButton(m_continue);
-    setInitialFocus(m_cancel);
-    connect(m_cancel, &QAbstractButton::clicked, this, &kit::Dialog::dismiss);
-    connect(m_continue, &QAbstractButton::clicked, this, [this] {
-        if (isClosing())
-            return;
-        dismiss();
-        Q_EMIT confirmed();
-    });
 }
 
 EditPresetDialog::EditPresetDialog(const ViewContext& context, const core::Preset& preset, QWidget* window)

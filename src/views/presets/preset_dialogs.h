@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model.h"
-#include "kit/dialog.h"
+#include "kit/confirm_dialog.h"
 #include "views/view_context.h"
 
 namespace budtick::kit {
@@ -15,19 +15,11 @@ class TextField;
 
 // "Are you absolutely sure?": the confirmation before a custom preset is deleted. "Cancel" has
 // the focus; Escape and "Cancel" close it with nothing done, a click outside does not close it.
-class DeletePresetDialog final : public kit::Dialog {
+class DeletePresetDialog final : public kit::ConfirmDialog {
     Q_OBJECT
 
 public:
     explicit DeletePresetDialog(QWidget* window);
-
-Q_SIGNALS:
-    // "Continue" was pressed; the dialog is closing.
-    void confirmed();
-
-private:
-    kit::TextButton* m_cancel;
-    kit::TextButton* m_continue;
 };
 
 // "Edit Preset": renames a custom preset and changes its description. It starts from the
