@@ -12,10 +12,12 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QSaveFile>
 #include <QThread>
 
 #include "app/identity.h"
 #include "core/alarm_output.h"
+#include "core/history_export.h"
 #include "core/key_value_store.h"
 #include "core/log.h"
 #include "core/stores.h"
@@ -27,6 +29,7 @@
 #include "remote/bus_names.h"
 #include "remote/timer_service.h"
 #include "storage/database.h"
+#include "storage/history_table.h"
 #include "storage/sqlite_key_value_store.h"
 
 namespace budtick::app {
@@ -56,6 +59,16 @@ std::string lineOf(const Invocation& invocation, const core::TimerReport& report
 class SilentAlarmOutput final : public core::AlarmOutput {
 public:
     std::unique_ptr<core::AlarmPlayer> createPlayer(const std::string&) override { return nullptr; }
+};
+
+// The history of a data folder where nothing was ever stored.
+class NoHistory final : public core::HistoryReader {
+public:
+    std::vector<core::HistoryRecord> startedOn(core::LocalDay, core::LocalDay) override { return {}; }
+    std::vector<core::LocalDay> daysWithCompletedFocus() override { return {}; }
+    core::FocusCounts focusCounts() override { return {}; }
+    void forEach(const std::function<void(const core::HistoryRecord&)>&) override {}
+    bool clear() override { return false; }
 };
 
 void alreadyRunning()
@@ -146,9 +159,49 @@ int handOver(const Invocation& invocation, const Instance& instance, int argc, c
     return EXIT_SUCCESS;
 }
 
+// The focus history, read from the data folder (whether or not a copy runs: the file is shared),
+// to a file written whole or not at all, or to standard output.
+int exportHistory(const std::string& target, const std::filesystem::path& dataFolder)
+{
+    const std::filesystem::path database = dataFolder / storage::STATE_DATABASE_FILE;
+    std::unique_ptr<storage::SqliteKeyValueStore> store;
+    std::error_code noFile;
+    if (std::filesystem::exists(database, noFile)) {
+        core::Result<std::unique_ptr<storage::SqliteKeyValueStore>> opened =
+            storage::SqliteKeyValueStore::openForReading(database);
+        if (!opened) {
+            std::fprintf(stderr, "budtick: cannot read the focus history: %s\n", opened.error().message.c_str());
+            return EXIT_FAILURE;
+        }
+        store = std::move(*opened);
+    }
+    const core::ExportFormat format = core::exportFormatForFileName(target).value_or(core::ExportFormat::Csv);
+    std::string text;
+    if (store) {
+        storage::HistoryTable history(*store);
+        core::writeHistory(history, format, [&text](std::string_view part) { text += part; });
+    } else {
+        NoHistory none;
+        core::writeHistory(none, format, [&text](std::string_view part) { text += part; });
+    }
+    if (target == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    QSaveFile file(QString::fromStdString(target));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0
+        || !file.commit()) {
+        std::fprintf(stderr, "budtick: cannot write %s: %s\n", target.c_str(), qPrintable(file.errorString()));
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}
+
 // Only the status: from the copy that runs when there is one on the bus, from the store otherwise.
 int printStatus(const Invocation& invocation, const Instance& instance, int argc, char** argv)
 {
+    if (invocation.exportHistory)
+        return exportHistory(*invocation.exportHistory, instance.dataFolder);
     if (storage::InstanceLock::heldElsewhere(instance.dataFolder)) {
         QCoreApplication application(argc, argv);
         QDBusConnection bus = QDBusConnection::sessionBus();

@@ -69,10 +69,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         QStringLiteral("follow"),
         QStringLiteral("With --status, --format or --json: print a line again at every change and every second "
                        "while Budtick runs, as status bars read it."));
+    const QCommandLineOption exportHistory(
+        QStringLiteral("export-history"),
+        QStringLiteral("Write the focus history to FILE: CSV, or iCalendar for a name ending in .ics (- for standard "
+                       "output). Read from the data folder; nothing is started."),
+        QStringLiteral("FILE"));
     parser.addOption(status);
     parser.addOption(format);
     parser.addOption(json);
     parser.addOption(follow);
+    parser.addOption(exportHistory);
 
     const QString name = arguments.isEmpty() ? QStringLiteral("budtick") : QFileInfo(arguments.first()).fileName();
     // The usage line names the program as it was started (Qt would take it from an application
@@ -122,6 +128,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         invocation.output = Invocation::Output::Status;
     }
     invocation.follow = parser.isSet(follow);
+    if (parser.isSet(exportHistory)) {
+        if (!invocation.actions.empty() || invocation.output != Invocation::Output::None) {
+            result.text = usageError(QStringLiteral("--export-history goes alone."), helpText);
+            result.exitCode = USAGE_EXIT_CODE;
+            return result;
+        }
+        invocation.exportHistory = parser.value(exportHistory).toStdString();
+    }
     if (invocation.follow && invocation.output == Invocation::Output::None) {
         result.text = usageError(QStringLiteral("--follow needs --status, --format or --json."), helpText);
         result.exitCode = USAGE_EXIT_CODE;

@@ -18,11 +18,15 @@ struct Invocation {
     Output output = Output::None;  // printed after the actions
     std::optional<std::string> format;  // the status line's template (Output::Status)
     bool follow = false;  // a line at every change until the program quits
+    std::optional<std::string> exportHistory;  // a file for the focus history ("-": standard output)
 
     // Nothing asked: a plain start, or showing the copy that runs.
-    [[nodiscard]] bool plainStart() const { return actions.empty() && output == Output::None; }
+    [[nodiscard]] bool plainStart() const { return actions.empty() && output == Output::None && !exportHistory; }
     // Only output asked, which never starts the program.
-    [[nodiscard]] bool onlyOutput() const { return actions.empty() && output != Output::None; }
+    [[nodiscard]] bool onlyOutput() const
+    {
+        return actions.empty() && (output != Output::None || exportHistory.has_value());
+    }
 
     bool operator==(const Invocation&) const = default;
 };

@@ -3,6 +3,8 @@ session bus of the test's own: one running copy per data folder, a second start 
 it, the timer run by commands and by gdbus, the status lines a status bar reads, many starts at
 once, and without a session bus the lock that keeps a second copy away."""
 
+import csv
+import datetime
 import json
 import os
 import sqlite3
@@ -149,6 +151,37 @@ class CommandLine(DesktopTestCase):
         self.assertEqual(self.copies(), [started.pid])
         self.assertEqual(self.budtick("--quit").returncode, 0)
         self.assertEqual(started.wait(20), 0)
+
+    def test_a_plan_run_to_its_end_is_in_the_exported_history_once_per_session(self):
+        self.session.seed(stored_plan([(0.1, "focus"), (0.1, "break"), (0.1, "focus"), (0.1, "break")],
+                                      settings={"autoplay": True}))
+        process = self.launch()
+        self.assertEqual(self.budtick("--toggle").returncode, 0)
+        time.sleep(3)
+        self.assertEqual(self.budtick("--skip").returncode, 0)
+        self.assertEqual(self.budtick("--toggle").returncode, 0, "the break, started by hand after a skip")
+        self.assertTrue(wait_for(lambda: self.json_status()["status"] == "complete", 60), self.json_status())
+        self.assertEqual(self.budtick("--quit").returncode, 0)
+        self.assertEqual(process.wait(20), 0)
+
+        exported = os.path.join(self.session.root, "h.csv")
+        answer = self.budtick("--export-history", exported)
+        self.assertEqual(answer.returncode, 0, answer.stderr)
+        with open(exported, newline="") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual([(row["type"], row["outcome"]) for row in rows],
+                         [("focus", "skipped"), ("break", "completed"), ("focus", "completed"),
+                          ("break", "completed")])
+        self.assertTrue(1 <= float(rows[0]["elapsed_seconds"]) <= 5, rows[0])
+        self.assertEqual([float(row["elapsed_seconds"]) for row in rows[1:]], [6, 6, 6])
+        self.assertEqual({row["planned_seconds"] for row in rows}, {"6"})
+        for row in rows:
+            started, ended = (datetime.datetime.fromisoformat(row[key]) for key in ("started", "ended"))
+            self.assertIsNotNone(started.utcoffset())
+            self.assertLessEqual(started, ended)
+        # The same to standard output, read while nothing runs and nothing is started.
+        self.assertEqual(self.budtick("--export-history", "-").stdout.count("\n"), 5)
+        self.assertEqual(self.copies(), [])
 
     def test_a_copy_started_again_after_an_update_waits_for_the_one_it_replaces(self):
         old = self.launch()

@@ -27,23 +27,25 @@ TEST(command_line_test, reads_actions_in_order_and_the_status_wanted)
         std::vector<QString> arguments;
         Invocation expected;
     };
+    const auto invocation = [](std::vector<Action> actions, Output output = Output::None,
+                               std::optional<std::string> format = std::nullopt, bool follow = false,
+                               std::optional<std::string> exportHistory = std::nullopt) {
+        return Invocation{std::move(actions), output, std::move(format), follow, std::move(exportHistory)};
+    };
     const std::vector<Case> cases = {
         {{}, {}},
-        {{"--toggle"}, {{Action::Toggle}, Output::None, std::nullopt, false}},
-        {{"--mute", "--skip", "--mute"},
-         {{Action::Mute, Action::Skip, Action::Mute}, Output::None, std::nullopt, false}},
+        {{"--toggle"}, invocation({Action::Toggle})},
+        {{"--mute", "--skip", "--mute"}, invocation({Action::Mute, Action::Skip, Action::Mute})},
         {{"--start", "--pause", "--restart", "--unmute", "--show", "--mini-timer", "--quit"},
-         {{Action::Start, Action::Pause, Action::Restart, Action::Unmute, Action::Show, Action::MiniTimer,
-           Action::Quit},
-          Output::None,
-          std::nullopt,
-          false}},
-        {{"--status"}, {{}, Output::Status, std::nullopt, false}},
-        {{"--status", "--follow"}, {{}, Output::Status, std::nullopt, true}},
-        {{"--format", "{type} {time}"}, {{}, Output::Status, "{type} {time}", false}},
-        {{"--format={plant}", "--status"}, {{}, Output::Status, "{plant}", false}},
-        {{"--json", "--follow"}, {{}, Output::Json, std::nullopt, true}},
-        {{"--skip", "--json"}, {{Action::Skip}, Output::Json, std::nullopt, false}},
+         invocation({Action::Start, Action::Pause, Action::Restart, Action::Unmute, Action::Show, Action::MiniTimer,
+                     Action::Quit})},
+        {{"--status"}, invocation({}, Output::Status)},
+        {{"--status", "--follow"}, invocation({}, Output::Status, std::nullopt, true)},
+        {{"--format", "{type} {time}"}, invocation({}, Output::Status, "{type} {time}")},
+        {{"--format={plant}", "--status"}, invocation({}, Output::Status, "{plant}")},
+        {{"--json", "--follow"}, invocation({}, Output::Json, std::nullopt, true)},
+        {{"--skip", "--json"}, invocation({Action::Skip}, Output::Json)},
+        {{"--export-history", "h.csv"}, invocation({}, Output::None, std::nullopt, false, "h.csv")},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.arguments);
@@ -53,6 +55,8 @@ TEST(command_line_test, reads_actions_in_order_and_the_status_wanted)
     }
     EXPECT_TRUE(parse({}).invocation->plainStart());
     EXPECT_TRUE(parse({"--json"}).invocation->onlyOutput());
+    EXPECT_TRUE(parse({"--export-history", "-"}).invocation->onlyOutput());
+    EXPECT_FALSE(parse({"--export-history", "-"}).invocation->plainStart());
     EXPECT_FALSE(parse({"--toggle", "--json"}).invocation->onlyOutput());
 }
 
