@@ -70,6 +70,23 @@ def stored_plan(sessions, settings=None):
     return entries
 
 
+# The focus history's table as the program creates it (a start finds it there and keeps its rows).
+HISTORY_TABLE = (
+    "CREATE TABLE IF NOT EXISTS history(id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"
+    " ended_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL, day INTEGER NOT NULL, type TEXT NOT NULL,"
+    " planned_seconds REAL NOT NULL, elapsed_seconds REAL NOT NULL, outcome TEXT NOT NULL, preset TEXT NOT NULL,"
+    " plant TEXT NOT NULL, plan_completed INTEGER NOT NULL)")
+
+
+def history_row(started, elapsed, kind, outcome="completed", planned=None, plant="peace-lily", plan_completed=False):
+    """A record of the focus history as the program stores it: a session of `kind` started at `started`
+    (seconds since the epoch, in this machine's time zone) that counted `elapsed` seconds."""
+    offset = time.localtime(started).tm_gmtoff
+    return (int(started * 1000), int((started + elapsed) * 1000), offset, (int(started) + offset) // 86400, kind,
+            planned if planned is not None else elapsed, elapsed, outcome, "classic", plant,
+            1 if plan_completed else 0)
+
+
 def wait_for(condition, timeout=15.0, interval=0.05):
     """Polls `condition` until it returns something true; returns that, or None on timeout."""
     deadline = time.monotonic() + timeout
@@ -196,6 +213,17 @@ class DesktopSession:
                 if stream:
                     stream.close()
         shutil.rmtree(self.root, ignore_errors=True)
+
+    def seed_history(self, rows):
+        """Records of the focus history for the next start (rows made by history_row)."""
+        os.makedirs(os.path.dirname(self.database()), exist_ok=True)
+        connection = sqlite3.connect(self.database())
+        with connection:
+            connection.execute(HISTORY_TABLE)
+            connection.executemany("INSERT INTO history(started_ms, ended_ms, utc_offset, day, type, planned_seconds,"
+                                   " elapsed_seconds, outcome, preset, plant, plan_completed)"
+                                   " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
+        connection.close()
 
     # --- the stored state -----------------------------------------------------------------------
 
