@@ -40,7 +40,6 @@
 #include "style/typography.h"
 #include "support/bus_commands.h"
 #include "support/fakes.h"
-#include "support/memory_history_reader.h"
 #include "support/memory_key_value_store.h"
 #include "sync/listeners.h"
 #include "sync/timer_sync.h"
@@ -277,58 +276,6 @@ BENCHMARK(settingsPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// What the history pages read from the state database holding `rows` records (100,000 is about
-// thirty years of heavy use: nine sessions a day): a week's and a year's records by day, the days
-// of the streaks and the counts. Each is one query on an index, so none may grow with the rows
-// beyond what it returns.
-void historyTable(benchmark::State& state)
-{
-    const auto rows = state.range(0);
-    const int query = static_cast<int>(state.range(1));
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("budtick-bench-history-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    {
-        auto store = std::move(*storage::SqliteKeyValueStore::open(folder / "state.sqlite3"));
-        storage::HistoryTable history(*store);
-        const core::KeyValueStore::Transaction batch(store.get());
-        const std::int64_t first = 1'800'000'000'000 - rows / 9 * 86'400'000;
-        for (std::int64_t i = 0; i < rows; ++i) {
-            const std::int64_t started = first + i / 9 * 86'400'000 + (i % 9) * 3'600'000 + 28'800'000;
-            const bool focus = i % 9 % 2 == 0;
-            (void)store->appendHistory({started, started + 1'500'000, 3600, focus ? "focus" : "break", 1500, 1500,
-                                        i % 13 == 0 ? core::SessionOutcome::Skipped : core::SessionOutcome::Completed,
-                                        "classic", "peace-lily", i % 9 == 8});
-        }
-    }
-    auto store = std::move(*storage::SqliteKeyValueStore::open(folder / "state.sqlite3"));
-    storage::HistoryTable history(*store);
-    const core::LocalDay today = core::localDayOf(1'800'000'000'000, 3600);
-    std::size_t returned = 0;
-    for (auto _ : state) {
-        switch (query) {
-        case 0:
-            returned = history.startedOn(today - 7, today).size();
-            break;
-        case 1:
-            returned = history.startedOn(today - 371, today).size();
-            break;
-        case 2:
-            returned = history.daysWithCompletedFocus().size();
-            break;
-        default:
-            returned = static_cast<std::size_t>(history.focusCounts().completed);
-            break;
-        }
-        benchmark::DoNotOptimize(returned);
-    }
-    state.counters["returned"] = static_cast<double>(returned);
-    std::filesystem::remove_all(folder);
-}
-BENCHMARK(historyTable)
-    ->ArgsProduct({{0, 1'000, 100'000}, {0, 1, 2, 3}})
-    ->ArgNames({"rows", "query"})
-    ->Unit(benchmark::kMillisecond);
 // `rows` ended sessions up to 16 December 2026, spread evenly over the 30 years before it (about
 // nine a day at 100,000: heavy use), focus and breaks in turn, every eighth one finishing a plan.
 std::vector<core::HistoryRecord> historyRows(std::int64_t rows)
@@ -356,17 +303,80 @@ std::vector<core::HistoryRecord> historyRows(std::int64_t rows)
     return records;
 }
 
+// The records in a state database of their own, read as the program reads them.
+struct StoredHistory {
+    std::filesystem::path folder;
+    std::unique_ptr<storage::SqliteKeyValueStore> store;
+    std::unique_ptr<storage::HistoryTable> table;
+
+    explicit StoredHistory(const std::vector<core::HistoryRecord>& records)
+        : folder(std::filesystem::temp_directory_path() / ("budtick-bench-history-" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        store = std::move(*storage::SqliteKeyValueStore::open(folder / "state.sqlite3"));
+        {
+            const core::KeyValueStore::Transaction batch(store.get());
+            for (const core::HistoryRecord& record : records)
+                (void)store->appendHistory(record);
+        }
+        table = std::make_unique<storage::HistoryTable>(*store);
+    }
+    ~StoredHistory()
+    {
+        table.reset();
+        store.reset();
+        std::filesystem::remove_all(folder);
+    }
+    StoredHistory(const StoredHistory&) = delete;
+    StoredHistory& operator=(const StoredHistory&) = delete;
+};
+
+// What the history pages read from the state database holding `rows` records (100,000 is about
+// thirty years of heavy use: nine sessions a day): a week's and a year's records by day, the days
+// of the streaks and the counts. Each is one query on an index, so none may grow with the rows
+// beyond what it returns.
+void historyTable(benchmark::State& state)
+{
+    const int query = static_cast<int>(state.range(1));
+    StoredHistory stored(historyRows(state.range(0)));
+    storage::HistoryTable& history = *stored.table;
+    const core::LocalDay today = QDate(1970, 1, 1).daysTo(QDate(2026, 12, 16));
+    std::size_t returned = 0;
+    for (auto _ : state) {
+        switch (query) {
+        case 0:
+            returned = history.startedOn(today - 7, today).size();
+            break;
+        case 1:
+            returned = history.startedOn(today - 371, today).size();
+            break;
+        case 2:
+            returned = history.daysWithCompletedFocus().size();
+            break;
+        default:
+            returned = static_cast<std::size_t>(history.focusCounts().completed);
+            break;
+        }
+        benchmark::DoNotOptimize(returned);
+    }
+    state.counters["returned"] = static_cast<double>(returned);
+}
+BENCHMARK(historyTable)
+    ->ArgsProduct({{0, 1'000, 100'000}, {0, 1, 2, 3}})
+    ->ArgNames({"rows", "query"})
+    ->Unit(benchmark::kMillisecond);
 // A history page opened in the main frame over `rows` stored sessions (the time measured), then
 // one change of its range: the chart's Month (statistics) or the Year (calendar), whose mean is
-// `range_change_ms`. The reader answers from a sorted index, as the stored one does, so both
-// should cost what the range holds, not what the history holds.
+// `range_change_ms`. The records are read from a state database, as the program reads them, so
+// both should cost what the range holds, not what the history holds.
 void historyPage(benchmark::State& state, const std::string& path, const QString& rangeButton)
 {
     budtick::testing::ViewFixture fixture;
     fixture.theme.start();
-    budtick::testing::MemoryHistoryReader history(historyRows(state.range(0)));
+    StoredHistory stored(historyRows(state.range(0)));
     views::ViewContext context = fixture.context();
-    context.history = &history;
+    context.history = stored.table.get();
     context.today = [] { return QDate(2026, 12, 16); };
     views::Router router;
     views::MainFrame frame(context, router);
