@@ -139,6 +139,8 @@ int main(int argc, char* argv[])
     // name and icon from it.
     QApplication::setDesktopFileName(QString::fromUtf8(app::DESKTOP_ENTRY.data(), app::DESKTOP_ENTRY.size()));
     style::registerFonts();
+    if (qEnvironmentVariable("BUDTICK_TRACE_PAINTS") == QLatin1String("1"))
+        platform::tracePaints();
 
     // Replaced and started again by an update only when this program really runs from it.
     const std::string appImageVariable = qEnvironmentVariable("APPIMAGE").toStdString();

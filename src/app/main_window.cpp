@@ -6,6 +6,7 @@
 #include "core/usage_events.h"
 #include "face/lottie_animation_player.h"
 #include "platform/first_frame.h"
+#include "platform/window_hints.h"
 #include "session_notifications.h"
 #include "shell.h"
 #include "style/palette.h"
@@ -77,6 +78,8 @@ void MainWindow::showEvent(QShowEvent* event)
         m_services.theme().start();
         m_themeSync->start();
         m_timerSync->start();
+        // The tick, its save and the tray go on while the window is covered; its paints wait.
+        new platform::PaintsHeldWhileCovered(*this);
         // Asking whether a tray is there waits on the session bus and the X server: after the
         // first frame.
         platform::whenFirstFramePainted(this, [this] {

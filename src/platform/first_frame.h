@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
@@ -63,6 +64,28 @@ inline void traceFirstFrame(QWidget* window)
                      static_cast<long long>(cpu.tv_sec) * 1'000'000'000LL + cpu.tv_nsec);
         std::fflush(stderr);
     });
+}
+
+// For the benchmark that counts paints (BUDTICK_TRACE_PAINTS=1): one line on stderr for each
+// widget painted, naming its window, so that a window nobody sees can be shown to paint nothing:
+//
+//     paint: window main-window TimerDisplay
+inline void tracePaints()
+{
+    class Tracer final : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+                const QWidget* widget = static_cast<const QWidget*>(watched);
+                std::fprintf(stderr, "paint: window %s %s\n", qPrintable(widget->window()->objectName()),
+                             widget->metaObject()->className());
+            }
+            return false;
+        }
+    };
+    QCoreApplication::instance()->installEventFilter(new Tracer(QCoreApplication::instance()));
 }
 
 }  // namespace budtick::platform

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 #include <xcb/xcb.h>
 
@@ -53,6 +55,53 @@ void skipTaskbarAndPager(QWindow& window)
                        reinterpret_cast<const char*>(&event));
     }
     xcb_flush(connection);
+}
+
+PaintsHeldWhileCovered::PaintsHeldWhileCovered(QWidget& window)
+    : QObject(&window)
+    , m_window(&window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* connection = x11->connection();
+    m_id = static_cast<xcb_window_t>(window.winId());
+    // Qt chose the window's events; visibility changes are added to them, not put in their place.
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, m_id), nullptr);
+    if (!attributes) {
+        m_id = 0;
+        return;
+    }
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    free(attributes);  // NOLINT(cppcoreguidelines-no-malloc): xcb's replies are malloc'd
+    xcb_change_window_attributes(connection, m_id, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+PaintsHeldWhileCovered::~PaintsHeldWhileCovered()
+{
+    if (m_id)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool PaintsHeldWhileCovered::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !m_window)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_VISIBILITY_NOTIFY)
+        return false;
+    const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+    if (visibility->window != m_id)
+        return false;
+    // The server tells this before the exposures of the parts uncovered, so that the picture they
+    // show is painted anew first; turning updates on asks for that.
+    const bool covered = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+    if (m_window->updatesEnabled() == covered)
+        m_window->setUpdatesEnabled(!covered);
+    return false;
 }
 
 }  // namespace budtick::platform

@@ -1,11 +1,14 @@
 """The real program on the desktop, on a session bus of the test's own. The tray item: absent
 without a tray host; with one (a StatusNotifierWatcher of the test's own), registered, its tooltip
 the time left, its icon the state, and its menu running the timer and the program. The
-notification at a session's end, shown by a notification service of the test's own."""
+notification at a session's end, shown by a notification service of the test's own. A window
+covered by another or minimised paints nothing while the session runs on, and is drawn anew as soon
+as it can be seen."""
 
 import os
 import select
 import subprocess
+import threading
 import time
 import unittest
 
@@ -127,6 +130,54 @@ class Desktop(DesktopTestCase):
                        env=self.session.environment(), check=True)
         self.assertEqual(lines_within(server.stdout, 15)[:1], ["notify 0 Focus session done — time for a break"])
         self.assertEqual(lines_within(server.stdout, 2), [], "exactly one notification")
+
+    def test_a_covered_or_minimised_window_paints_nothing_and_catches_up_when_seen(self):
+        self.session.seed(stored_plan([(25, "focus"), (5, "break")]))
+        env = self.session.environment()
+        manager = self.session._spawn(["openbox", "--sm-disable"], env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        self.addCleanup(self.session.stop, manager)
+        budtick = self.session.launch(BINARY, BUDTICK_TRACE_PAINTS="1")
+        self.addCleanup(lambda: budtick.poll() is not None or self.session.stop(budtick))
+        paints = []
+
+        def read():
+            for line in budtick.stderr:
+                if line.startswith(b"paint: window main"):
+                    paints.append(time.monotonic())
+
+        threading.Thread(target=read, daemon=True).start()
+        window = wait_for(lambda: self.session.window("Budtick"), 20)
+        self.assertIsNotNone(window)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(window), "key", "space"], env=env, check=True)
+        self.assertTrue(wait_for(lambda: self.session.entry_json("timer-store")["state"]["timeLeft"] < 1500, 10))
+
+        def paints_over(seconds):
+            begin = time.monotonic()
+            time.sleep(seconds)
+            return sum(1 for t in list(paints) if begin <= t < begin + seconds)
+
+        self.assertGreater(paints_over(2.5), 0, "a running face paints its ticks")
+        shown = lambda: hash(str(self.session.pixels(*self.session.geometry(window))))  # noqa: E731
+        face = shown()
+        cover = self.session.cover()
+        time.sleep(0.5)
+        self.assertEqual(paints_over(3), 0, "covered: nothing painted")
+        before = len(paints)
+        self.session.uncover(cover)
+        self.assertTrue(wait_for(lambda: len(paints) > before, 2), "seen again: painted at once")
+        time.sleep(0.3)
+        self.assertNotEqual(shown(), face, "the face shows the time now")
+
+        subprocess.run(["xdotool", "windowminimize", "--sync", str(window)], env=env, check=True)
+        time.sleep(0.5)
+        self.assertEqual(paints_over(3), 0, "minimised: nothing painted")
+        stored = self.session.entry_json("timer-store")["state"]["timeLeft"]
+        self.assertTrue(wait_for(lambda: self.session.entry_json("timer-store")["state"]["timeLeft"] < stored, 5),
+                        "the session runs on and is saved")
+        before = len(paints)
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window)], env=env, check=True)
+        self.assertTrue(wait_for(lambda: len(paints) > before, 2), "restored: painted at once")
 
 
 if __name__ == "__main__":

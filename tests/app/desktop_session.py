@@ -102,6 +102,7 @@ def wait_for(condition, timeout=15.0, interval=0.05):
 class DesktopSession:
     def __init__(self, screen="1280x1024"):
         self.root = tempfile.mkdtemp(prefix="budtick-a11y-")
+        self.screen = screen
         self.data = os.path.join(self.root, "data")
         self.runtime = os.path.join(self.root, "runtime")
         os.makedirs(self.runtime, mode=0o700)
@@ -270,6 +271,34 @@ class DesktopSession:
         event.data[1] = 0  # CurrentTime
         xlib.XSendEvent(self._x, window_id, 0, 0, ctypes.byref(event))
         xlib.XFlush(self._x)
+
+    def cover(self):
+        """Maps a plain window over the whole screen, above every other; its X id."""
+        self.pixel(0, 0)  # opens the connection
+        xlib = self._xlib
+        xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                             ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                             ctypes.c_ulong]
+        xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        xlib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        width, height = (int(side) for side in self.screen.split("x"))
+        window = xlib.XCreateSimpleWindow(self._x, xlib.XDefaultRootWindow(self._x), 0, 0, width, height, 0, 0, 0)
+        xlib.XMapRaised(self._x, window)
+        xlib.XSync(self._x, 0)
+        return window
+
+    def uncover(self, window):
+        self._xlib.XDestroyWindow(self._x, window)
+        self._xlib.XSync(self._x, 0)
+
+    def geometry(self, window_id):
+        """(x, y, width, height) of a window on the screen."""
+        shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window_id)], env=self.environment(),
+                               capture_output=True, text=True, check=True).stdout
+        values = dict(line.split("=", 1) for line in shown.split())
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
 
     def pixel(self, x, y):
         """The colour at a point of the screen, as (r, g, b)."""
