@@ -112,19 +112,29 @@ std::filesystem::path scratchDatabase()
     return folder / "state.sqlite3";
 }
 
-// A tick as the main window runs it, with its write to state.sqlite3.
+// A tick as the main window runs it, with its write to state.sqlite3, over stored plans of 10 to
+// 1,000,000 sessions: what a tick writes is the countdown, never the plan, so it must not grow.
 void tickWithStoreWrite(benchmark::State& state)
 {
     const auto file = scratchDatabase();
     auto storage = storage::SqliteKeyValueStore::open(file);
     if (!storage)
         std::abort();
-    RunningPlan plan(storage->get());
-    for (auto _ : state)
-        plan.tick();
+    {
+        RunningPlan plan(storage->get(), static_cast<std::size_t>(state.range(0)));
+        for (auto _ : state)
+            plan.tick();
+    }
+    storage->reset();
     std::filesystem::remove_all(file.parent_path());
 }
-BENCHMARK(tickWithStoreWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(tickWithStoreWrite)
+    ->Arg(10)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->ArgNames({"sessions"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same tick without a database: what the store itself costs, to subtract from the above.
 void tickInMemory(benchmark::State& state)
