@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include "style/shadow.h"
@@ -28,17 +27,37 @@ QRectF ReadoutText::Layout::area(const Placement& placed) const
             cellHeight + drop + 2};
 }
 
-ReadoutText::Layout ReadoutText::place(const QRectF& box, const QString& text, const Look& look)
+qreal ReadoutText::Advances::of(const QFont& font, QChar character)
+{
+    if (!m_metrics || font != m_font) {
+        m_font = font;
+        m_metrics.emplace(font);
+        m_known.clear();
+    }
+    const auto [at, added] = m_known.try_emplace(character.unicode(), 0);
+    if (added)
+        at->second = m_metrics->horizontalAdvance(character);
+    return at->second;
+}
+
+qreal ReadoutText::width(const QFont& font, const QString& text) const
+{
+    qreal sum = 0;
+    for (const QChar character : text)
+        sum += m_advances.of(font, character);
+    return sum;
+}
+
+ReadoutText::Layout ReadoutText::place(const QRectF& box, const QString& text, const Look& look) const
 {
     Layout layout;
     layout.ratio = look.ratio;
     layout.margin = static_cast<int>(std::ceil(2 * look.blur * look.ratio));
     layout.cellHeight = static_cast<int>(std::ceil(box.height() * look.ratio)) + 2 * layout.margin;
     layout.drop = look.shadowDrop * look.ratio;
-    const QFontMetricsF metrics(look.font);
     qreal width = 0;
     for (const QChar character : text) {
-        const qreal advance = metrics.horizontalAdvance(character);
+        const qreal advance = m_advances.of(look.font, character);
         layout.characters.push_back({character, 0, 0, advance});
         width += advance;
     }
@@ -55,7 +74,7 @@ ReadoutText::Layout ReadoutText::place(const QRectF& box, const QString& text, c
     return layout;
 }
 
-QRectF ReadoutText::changedArea(const QRectF& box, const QString& before, const QString& after, const Look& look)
+QRectF ReadoutText::changedArea(const QRectF& box, const QString& before, const QString& after, const Look& look) const
 {
     const Layout was = place(box, before, look);
     const Layout is = place(box, after, look);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QString>
 
@@ -35,8 +37,10 @@ public:
     // What must be drawn again when `before` becomes `after` in `box`: the characters that
     // differ or move, with their shadows. Empty when nothing changes. A tick usually changes
     // one digit, a small part of the readout.
-    [[nodiscard]] static QRectF changedArea(const QRectF& box, const QString& before, const QString& after,
-                                            const Look& look);
+    [[nodiscard]] QRectF changedArea(const QRectF& box, const QString& before, const QString& after,
+                                     const Look& look) const;
+    // The width of `text` in `font` as the readout lays it out: its characters' advances.
+    [[nodiscard]] qreal width(const QFont& font, const QString& text) const;
 
 private:
     struct Sprite {
@@ -62,9 +66,21 @@ private:
         // A character's picture and its shadow, in device pixels.
         [[nodiscard]] QRectF area(const Placement& placed) const;
     };
-    [[nodiscard]] static Layout place(const QRectF& box, const QString& text, const Look& look);
+    // The advance of each character of one font, measured once: a tick lays the time out several
+    // times, and Qt shapes the whole text for every measure of a string.
+    class Advances {
+    public:
+        qreal of(const QFont& font, QChar character);
+
+    private:
+        QFont m_font;
+        std::optional<QFontMetricsF> m_metrics;
+        std::map<char16_t, qreal> m_known;
+    };
+    [[nodiscard]] Layout place(const QRectF& box, const QString& text, const Look& look) const;
     const Sprite& sprite(const Placement& placed);
 
+    mutable Advances m_advances;
     Look m_look;
     qreal m_boxHeight = -1;
     std::map<std::pair<char16_t, int>, Sprite> m_sprites;

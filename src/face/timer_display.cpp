@@ -86,7 +86,7 @@ QRect TimerDisplay::readoutChange(const QString& oldLabel, const QString& oldTim
         const ReadoutLayout is = layoutReadout(face, label, time);
         // The box stays: only the digits that change, with their shadows.
         if (was.box == is.box)
-            return ReadoutText::changedArea(is.time, oldTime, time, timeLook(face.width())).toAlignedRect();
+            return m_readoutText.changedArea(is.time, oldTime, time, timeLook(face.width())).toAlignedRect();
     }
     return readoutDirtyRect(oldLabel, oldTime).united(readoutDirtyRect(label, time));
 }
@@ -154,7 +154,7 @@ QRectF TimerDisplay::faceRect() const
 void TimerDisplay::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange)
-        m_dialCacheKey.clear();
+        m_dialCacheKey.reset();
     base::changeEvent(event);
 }
 
@@ -214,8 +214,7 @@ void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect&
 {
     const style::Palette& palette = style::paletteOf(this);
     const qreal ratio = devicePixelRatioF();
-    const QString key =
-        QStringLiteral("%1/%2/%3").arg(face.width()).arg(ratio).arg(QString::fromStdString(palette.name()));
+    const DialKey key{face.width(), ratio, &palette};
     if (key != m_dialCacheKey) {
         const QSize pixels = (face.size() * ratio).toSize();
         QPixmap dial(pixels);
@@ -245,29 +244,21 @@ TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, cons
                                                         const QString& time) const
 {
     const qreal w = face.width();
-    // Asked several times a tick (the old and the new readout, then the paint): the metrics are
-    // kept per face size.
-    if (w != m_metricsFaceWidth || !m_digitMetrics || !m_labelMetrics) {
-        m_digitMetrics.emplace(style::monoFont(w * DIGIT_SIZE, QFont::Medium));
-        m_labelMetrics.emplace(style::baseFont(w * 0.065));
-        m_metricsFaceWidth = w;
-        m_measured.fill({});
-    }
-    // A tick measures the old time, the new one and the label, twice over.
-    const auto measure = [this](const QFontMetricsF& metrics, const QString& text) {
+    fontsFor(w);
+    const auto measureLabel = [this](const QString& text) {
         for (const Measured& measured : m_measured) {
-            if (measured.metrics == &metrics && measured.text == text)
+            if (measured.text == text)
                 return measured.width;
         }
-        const qreal width = metrics.horizontalAdvance(text);
-        m_measured[m_nextMeasured++ % m_measured.size()] = {&metrics, text, width};
+        const qreal width = m_labelMetrics->horizontalAdvance(text);
+        m_measured[m_nextMeasured++ % m_measured.size()] = {text, width};
         return width;
     };
 
-    const qreal timeWidth = measure(*m_digitMetrics, time);
+    const qreal timeWidth = m_readoutText.width(m_digitFont, time);
     const qreal timeHeight = w * DIGIT_SIZE;  // line height equals the size
     const qreal pillHeight = w * PILL_HEIGHT;
-    const qreal pillWidth = label.isEmpty() ? 0 : measure(*m_labelMetrics, label) + 2 * w * 0.03;
+    const qreal pillWidth = label.isEmpty() ? 0 : measureLabel(label) + 2 * w * 0.03;
     const qreal gap = label.isEmpty() ? 0 : w * 0.02;
     const qreal boxWidth = qMax(timeWidth, pillWidth) + 2 * w * 0.08;
     const qreal boxHeight = (label.isEmpty() ? 0 : pillHeight) + gap + timeHeight + 2 * w * 0.04;
@@ -288,14 +279,7 @@ void TimerDisplay::paintReadoutBackground(QPainter& painter, const ReadoutLayout
 {
     const style::Palette& palette = style::paletteOf(this);
     const qreal ratio = devicePixelRatioF();
-    const auto rect = [](const QRectF& r) {
-        return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    };
-    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6")
-                            .arg(rect(layout.box), rect(layout.pill))
-                            .arg(faceWidth)
-                            .arg(ratio)
-                            .arg(QString::fromStdString(palette.name()), label);
+    const ReadoutBackgroundKey key{layout.box, layout.pill, faceWidth, ratio, &palette, label};
     if (key != m_readoutBackgroundKey) {
         // Room for the shadows around the box; the picture's corner on a whole device pixel so
         // that the box keeps its place to the fraction of a pixel.
@@ -333,10 +317,21 @@ void TimerDisplay::paintReadoutBackground(QPainter& painter, const ReadoutLayout
     painter.drawPixmap(m_readoutBackgroundOrigin, m_readoutBackground);
 }
 
+void TimerDisplay::fontsFor(qreal faceWidth) const
+{
+    if (faceWidth == m_metricsFaceWidth && m_labelMetrics)
+        return;
+    m_digitFont = style::monoFont(faceWidth * DIGIT_SIZE, QFont::Medium);
+    m_labelMetrics.emplace(style::baseFont(faceWidth * 0.065));
+    m_metricsFaceWidth = faceWidth;
+    m_measured.fill({});
+}
+
 ReadoutText::Look TimerDisplay::timeLook(qreal faceWidth) const
 {
+    fontsFor(faceWidth);
     // The digits' shadow: 0.8 % down, blurred 2 %, black at 20 %.
-    return {style::monoFont(faceWidth * DIGIT_SIZE, QFont::Medium),
+    return {m_digitFont,
             style::paletteOf(this).color(ColorRole::Foreground),
             faceWidth * TEXT_SHADOW_BLUR,
             TEXT_SHADOW_ALPHA,

@@ -11,6 +11,10 @@
 #include "plant_progress.h"
 #include "readout_text.h"
 
+namespace budtick::style {
+class Palette;
+}  // namespace budtick::style
+
 namespace budtick::face {
 
 // The round timer face: ring and disc, the tick dial, the growing plant and the readout, every
@@ -64,6 +68,7 @@ private:
     // What a tick from one readout to the next must draw again.
     [[nodiscard]] QRect readoutChange(const QString& oldLabel, const QString& oldTime) const;
     [[nodiscard]] ReadoutText::Look timeLook(qreal faceWidth) const;
+    void fontsFor(qreal faceWidth) const;
     [[nodiscard]] QRectF faceRect() const;
     void paintEmptyPlan(QPainter& painter);
     // The empty-plan text broken into lines for `width`, each on a line of EMPTY_PLAN_LINE px.
@@ -76,26 +81,42 @@ private:
     FaceState m_state;
     bool m_finished = false;  // worked out once per plan, not on every tick
     PlantProgress m_plant;
+    // The fonts of the face's size: a tick lays out the readout several times. The digits are
+    // measured by their characters (the readout text keeps their advances); the label, which
+    // changes only with the session, by the two labels last measured, since each measure of a
+    // string asks the font engine to shape it.
     mutable qreal m_metricsFaceWidth = -1;
-    mutable std::optional<QFontMetricsF> m_digitMetrics;
+    mutable QFont m_digitFont;
     mutable std::optional<QFontMetricsF> m_labelMetrics;
-    // The widths last measured with them (which metrics, text, width): each measure asks the
-    // font engine to shape the text.
     struct Measured {
-        const QFontMetricsF* metrics = nullptr;
         QString text;
         qreal width = 0;
     };
-    mutable std::array<Measured, 3> m_measured;
+    mutable std::array<Measured, 2> m_measured;
     mutable std::size_t m_nextMeasured = 0;
     QPixmap m_dialCache;  // ring, disc and ticks, which change only with size and palette
-    QString m_dialCacheKey;
+    struct DialKey {
+        qreal faceWidth = 0;
+        qreal ratio = 0;
+        const style::Palette* palette = nullptr;
+        bool operator==(const DialKey&) const = default;
+    };
+    std::optional<DialKey> m_dialCacheKey;
     // The readout's box and pill with their shadows and the type label: the same on every tick.
     // Drawn in one picture because Qt's raster engine hands every fill taller than about a
     // hundred rows to its worker threads, which costs more than the fill.
     QPixmap m_readoutBackground;
     QPointF m_readoutBackgroundOrigin;
-    QString m_readoutBackgroundKey;
+    struct ReadoutBackgroundKey {
+        QRectF box;
+        QRectF pill;
+        qreal faceWidth = 0;
+        qreal ratio = 0;
+        const style::Palette* palette = nullptr;
+        QString label;
+        bool operator==(const ReadoutBackgroundKey&) const = default;
+    };
+    std::optional<ReadoutBackgroundKey> m_readoutBackgroundKey;
     ReadoutText m_readoutText;
 };
 

@@ -102,7 +102,7 @@ TEST(readout_text_test, a_change_draws_again_only_the_characters_that_change)
             QImage drawn = canvas(QSize(450, 160), ratio);
             QPainter p(&drawn);
             readout.paint(p, box, before, look);
-            const QRectF changed = ReadoutText::changedArea(box, before, after, look);
+            const QRectF changed = ReadoutText().changedArea(box, before, after, look);
             const QRect exposed = changed.toAlignedRect();
             p.setClipRect(exposed);
             p.fillRect(exposed, Qt::white);
@@ -119,7 +119,7 @@ TEST(readout_text_test, a_change_draws_again_only_the_characters_that_change)
                 EXPECT_LT(changed.width(), box.width() / 4) << c.before << " at " << ratio;
             }
         }
-        EXPECT_TRUE(ReadoutText::changedArea(box, "24:59", "24:59", look).isEmpty());
+        EXPECT_TRUE(ReadoutText().changedArea(box, "24:59", "24:59", look).isEmpty());
     }
 }
 
