@@ -114,6 +114,9 @@ Database::Database(sqlite3* db, std::filesystem::path file)
 
 Database::Database(Database&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
+    , m_begin(std::exchange(other.m_begin, nullptr))
+    , m_commit(std::exchange(other.m_commit, nullptr))
+    , m_rollback(std::exchange(other.m_rollback, nullptr))
     , m_file(std::move(other.m_file))
     , m_schemaVersion(other.m_schemaVersion)
     , m_readOnly(other.m_readOnly)
@@ -123,8 +126,12 @@ Database::Database(Database&& other) noexcept
 Database& Database::operator=(Database&& other) noexcept
 {
     if (this != &other) {
+        finalizeKept();
         sqlite3_close(m_db);
         m_db = std::exchange(other.m_db, nullptr);
+        m_begin = std::exchange(other.m_begin, nullptr);
+        m_commit = std::exchange(other.m_commit, nullptr);
+        m_rollback = std::exchange(other.m_rollback, nullptr);
         m_file = std::move(other.m_file);
         m_schemaVersion = other.m_schemaVersion;
         m_readOnly = other.m_readOnly;
@@ -134,7 +141,17 @@ Database& Database::operator=(Database&& other) noexcept
 
 // Statements are finalised by their owners first; sqlite3_close refuses (and keeps the
 // connection) while one is left, so the owners are destroyed before the database.
-Database::~Database() { sqlite3_close(m_db); }
+Database::~Database()
+{
+    finalizeKept();
+    sqlite3_close(m_db);
+}
+
+void Database::finalizeKept()
+{
+    for (sqlite3_stmt** kept : {&m_begin, &m_commit, &m_rollback})
+        sqlite3_finalize(std::exchange(*kept, nullptr));
+}
 
 core::Error Database::error(std::string_view what) const
 {
@@ -234,11 +251,25 @@ core::Result<void> Database::exec(const char* sql)
     return {};
 }
 
-core::Result<void> Database::begin() { return exec("BEGIN IMMEDIATE;"); }
+core::Result<void> Database::runKept(sqlite3_stmt*& kept, std::string_view sql)
+{
+    if (!kept
+        && sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &kept, nullptr)
+            != SQLITE_OK)
+        return core::Error{sqlite3_errmsg(m_db)};
+    const int rc = sqlite3_step(kept);
+    core::Result<void> done;
+    if (rc != SQLITE_DONE)
+        done = core::Error{sqlite3_errmsg(m_db)};
+    sqlite3_reset(kept);
+    return done;
+}
+
+core::Result<void> Database::begin() { return runKept(m_begin, "BEGIN IMMEDIATE;"); }
 
 core::Result<void> Database::commit()
 {
-    if (core::Result<void> done = exec("COMMIT;"); !done) {
+    if (core::Result<void> done = runKept(m_commit, "COMMIT;"); !done) {
         // A failed COMMIT may leave the transaction open (when busy, say); end it.
         if (!sqlite3_get_autocommit(m_db))
             rollback();
@@ -247,6 +278,6 @@ core::Result<void> Database::commit()
     return {};
 }
 
-void Database::rollback() { (void)exec("ROLLBACK;"); }
+void Database::rollback() { (void)runKept(m_rollback, "ROLLBACK;"); }
 
 }  // namespace budtick::storage

@@ -99,8 +99,15 @@ private:
     core::Result<void> begin();
     core::Result<void> commit();
     void rollback();
+    // Runs one of the transaction's statements, prepared at its first use and kept: a save on
+    // every tick need not parse them again.
+    core::Result<void> runKept(sqlite3_stmt*& kept, std::string_view sql);
+    void finalizeKept();
 
     sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
+    sqlite3_stmt* m_rollback = nullptr;
     std::filesystem::path m_file;
     int m_schemaVersion = 0;
     bool m_readOnly = false;
