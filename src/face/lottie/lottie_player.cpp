@@ -32,9 +32,13 @@ constexpr double SLOW_INTERVAL_MS = 250;
 constexpr double FRAMES_PER_WAKE_UP = 0.25;
 // A plant growing over a whole session moves a hundredth of a frame in under a second; drawing
 // each of those costs a full render for a change nobody can see. Below SLOW_RATE frames a
-// second the shown frame moves in steps of about SLOW_STEP_SECONDS of playback instead.
+// second the shown frame moves in steps of about SLOW_STEP_SECONDS of playback instead, and of
+// at least SLOW_STEP_FRAMES: a plant growing over a whole plan takes a quarter of a minute for
+// a quarter frame, a change of less than a pixel, and each step is most of what a running
+// session costs.
 constexpr double SLOW_RATE = 1.0;
 constexpr double SLOW_STEP_SECONDS = 4.0;
+constexpr double SLOW_STEP_FRAMES = 0.25;
 // Even a nearly stopped player looks at the clock now and then.
 constexpr double LONGEST_INTERVAL_MS = 60'000;
 
@@ -353,7 +357,9 @@ void LottiePlayer::advance()
     const double rate = m_d->framesPerSecond();
     // Stretched frames per visible step: 1 (a hundredth of a frame) unless playing slowly.
     const std::int64_t quantum = m_d->playing && rate > 0 && rate < SLOW_RATE
-        ? std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(rate * SLOW_STEP_SECONDS * TIME_STRETCH)))
+        ? std::max<std::int64_t>(
+            1,
+            static_cast<std::int64_t>(std::ceil(std::max(rate * SLOW_STEP_SECONDS, SLOW_STEP_FRAMES) * TIME_STRETCH)))
         : 1;
     // Slow steps count from where playback last started, so starting never jumps back.
     const std::int64_t anchor = stretchedFrame(m_d->anchorFrame);

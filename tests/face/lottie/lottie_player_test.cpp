@@ -203,16 +203,16 @@ TEST_F(lottie_player_test, frame_changed_only_when_the_shown_frame_changes)
          0},
         {"speed changes while stopped", [](LottiePlayer& p, FakeClock&) { p.setSpeed(0.001); }, 0},
         {"play starts where it stands", [](LottiePlayer& p, FakeClock&) { p.play(); }, 0},
-        // At 0.024 frames/s a visible step is a tenth of a frame, about 4.2 s of playback.
+        // At 0.024 frames/s a visible step is a quarter of a frame, about 10.4 s of playback.
         {"too little time for a slow step",
          [](LottiePlayer& p, FakeClock& c) {
-             c.advanceMs(3'000);
+             c.advanceMs(9'000);
              p.advance();
          },
          0},
         {"enough time for a slow step",
          [](LottiePlayer& p, FakeClock& c) {
-             c.advanceMs(1'500);
+             c.advanceMs(2'000);
              p.advance();
          },
          1},
@@ -238,8 +238,9 @@ TEST_F(lottie_player_test, wakes_a_few_times_a_second_when_slow_and_at_display_r
         int maxIntervalMs;
     };
     const Case cases[] = {
-        // 19.62 frames over a 25-minute session: 0.0131 frames/s, a visible step every 4.6 s
-        {"a focus session's stretch", 19.62 / (1500 * 24), 250, 5000},
+        // 19.62 frames over a 25-minute session: 0.0131 frames/s, a visible step (a quarter
+        // frame) every 19 s
+        {"a focus session's stretch", 19.62 / (1500 * 24), 250, 20'000},
         {"one frame a second", 1.0 / 24, 250, 250},
         {"the bloom", 1, 16, 16},
         {"a 6-second session", 102.0 / 6 / 24, 16, 16},
@@ -256,18 +257,29 @@ TEST_F(lottie_player_test, wakes_a_few_times_a_second_when_slow_and_at_display_r
     }
 }
 
-TEST_F(lottie_player_test, slow_playback_moves_in_small_steps_a_few_seconds_apart)
+TEST_F(lottie_player_test, slow_playback_moves_in_quarter_frame_steps)
 {
     loadPlant("peace-lily");
-    player.setSpeed(19.62 / (1500 * 24));
-    player.goToAndPlay(31.38);
-    frameChanges = 0;
-    run(60'000);
-    // 0.785 frames in a minute, shown in steps of 0.06 frames (one every 4.6 s): 13 steps, so
-    // the plant still grows smoothly without a full render every second.
-    EXPECT_NEAR(player.currentFrame(), 31.38 + 0.785, 1e-3);
-    EXPECT_GE(frameChanges, 12);
-    EXPECT_LE(frameChanges, 14);
+    struct Case {
+        const char* what;
+        double framesPerMinute;
+        int steps;
+    };
+    const Case cases[] = {
+        // A focus session's stretch of the plant: a quarter frame every 19 s, less than a pixel
+        // a step, so the plant still grows smoothly with three renders a minute.
+        {"a 25-minute session", 19.62 / 25, 3},
+        // Faster, but still slow: a step every 4 s of playback.
+        {"a 2-minute session", 19.62 / 2, 14},
+    };
+    for (const auto& [what, framesPerMinute, steps] : cases) {
+        player.setSpeed(framesPerMinute / 60 / 24);
+        player.goToAndPlay(31.38);
+        frameChanges = 0;
+        run(60'000);
+        EXPECT_NEAR(player.currentFrame(), 31.38 + framesPerMinute, 1e-3) << what;
+        EXPECT_EQ(frameChanges, steps) << what;
+    }
 }
 
 TEST_F(lottie_player_test, a_document_it_cannot_play_leaves_it_not_ready)
