@@ -74,7 +74,7 @@ private:
     void updateAccessibleText();
 
     FaceState m_state;
-    bool m_finished = false;  // worked out once per plan, not on every tick
+    bool m_finished = false;  // from the plan's measure, once per plan
     PlantProgress m_plant;
     mutable qreal m_metricsFaceWidth = -1;
     mutable std::optional<QFontMetricsF> m_digitMetrics;
