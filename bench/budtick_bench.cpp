@@ -386,9 +386,9 @@ struct StoredHistory {
 };
 
 // What the history pages read from the state database holding `rows` records (100,000 is about
-// thirty years of heavy use: nine sessions a day): a week's and a year's records by day, the days
-// of the streaks and the counts. Each is one query on an index, so none may grow with the rows
-// beyond what it returns.
+// thirty years of heavy use: nine sessions a day): a week's and a year's records by day, the
+// streaks (`returned`: the longest) and the counts. Each is a query on an index, so none may grow
+// with the rows beyond what it returns.
 void historyTable(benchmark::State& state)
 {
     const int query = static_cast<int>(state.range(1));
@@ -405,7 +405,7 @@ void historyTable(benchmark::State& state)
             returned = history.startedOn(today - 371, today).size();
             break;
         case 2:
-            returned = history.daysWithCompletedFocus().size();
+            returned = static_cast<std::size_t>(history.focusStreaks(today).longest);
             break;
         default:
             returned = static_cast<std::size_t>(history.focusCounts().completed);
