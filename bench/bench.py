@@ -443,8 +443,8 @@ def micro_benchmarks(build, runs):
 
 # -- the growth curves of the in-process timings --------------------------------------------------
 
-CURVES = {"settingsPage": "sessions", "tickWithStoreWrite": "sessions", "statisticsPage": "rows",
-          "calendarPage": "rows"}
+CURVES = {"settingsPage": "sessions", "timerPage": "sessions", "tickWithStoreWrite": "sessions",
+          "statisticsPage": "rows", "calendarPage": "rows"}
 # Google Benchmark's own parts of a run name, not the benchmark's arguments
 RUN_OPTIONS = {"iterations", "repeats", "min_time", "min_warmup_time", "real_time", "process_time",
                "manual_time", "threads"}

@@ -47,6 +47,12 @@
 #include "views/router.h"
 #include "views/view_fixture.h"
 
+// The openings timed per run of a page's benchmark; a profile wants more
+// (-DBENCH_PAGE_ITERATIONS=300 in the compiler flags).
+#ifndef BENCH_PAGE_ITERATIONS
+#define BENCH_PAGE_ITERATIONS 5
+#endif
+
 namespace {
 
 using namespace budtick;
@@ -237,6 +243,16 @@ std::int64_t residentBytes()
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
+// A stored plan of `length` sessions, focus and breaks of the classic plan in turn.
+void storePlan(budtick::testing::ViewFixture& fixture, std::size_t length)
+{
+    std::vector<core::Session> sessions;
+    sessions.reserve(length);
+    for (std::size_t i = 0; i < length; ++i)
+        sessions.push_back(core::createSession(core::PRESET_OPTIONS[0].sessions[i % 8]));
+    fixture.stores.sessions.updateSessions(sessions);
+}
+
 // The settings page opened in the main frame (edit 0), or opened and put in edit mode (edit 1),
 // over a stored plan of `sessions` sessions; then left. What the page builds is what is on
 // screen, so neither the time nor the memory may grow with the plan. `rss_growth_MB`: what the
@@ -247,13 +263,7 @@ void settingsPage(benchmark::State& state)
     const bool edit = state.range(1) != 0;
     budtick::testing::ViewFixture fixture;
     fixture.theme.start();
-    {
-        std::vector<core::Session> sessions;
-        sessions.reserve(length);
-        for (std::size_t i = 0; i < length; ++i)
-            sessions.push_back(core::createSession(core::PRESET_OPTIONS[0].sessions[i % 8]));
-        fixture.stores.sessions.updateSessions(sessions);
-    }
+    storePlan(fixture, length);
     views::Router router;
     views::MainFrame frame(fixture.context(), router);
     frame.resize(800, 700);
@@ -284,7 +294,40 @@ BENCHMARK(settingsPage)
     ->ArgsProduct({{10, 1'000, 20'000, 100'000, 1'000'000}, {0, 1}})
     ->ArgNames({"sessions", "edit"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(BENCH_PAGE_ITERATIONS);
+
+// The timer page opened again in the main frame, coming back from the settings page, over a
+// stored plan of `sessions` sessions, the first one under way. The frame starts on it, as the
+// program does: the start may read the whole plan once, but the face, its plant and the dots show
+// where the plan stands, so opening the page again may not grow with the plan.
+void timerPage(benchmark::State& state)
+{
+    budtick::testing::ViewFixture fixture;
+    fixture.theme.start();
+    storePlan(fixture, static_cast<std::size_t>(state.range(0)));
+    views::Router router;
+    views::MainFrame frame(fixture.context(), router);
+    frame.resize(800, 700);
+    frame.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        router.navigate("/settings");
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        router.navigate("/");
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(timerPage)
+    ->Arg(10)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->ArgNames({"sessions"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BENCH_PAGE_ITERATIONS);
 
 // `rows` ended sessions up to 16 December 2026, spread evenly over the 30 years before it (about
 // nine a day at 100,000: heavy use), focus and breaks in turn, every eighth one finishing a plan.
@@ -343,9 +386,9 @@ struct StoredHistory {
 };
 
 // What the history pages read from the state database holding `rows` records (100,000 is about
-// thirty years of heavy use: nine sessions a day): a week's and a year's records by day, the days
-// of the streaks and the counts. Each is one query on an index, so none may grow with the rows
-// beyond what it returns.
+// thirty years of heavy use: nine sessions a day): a week's and a year's records by day, the
+// streaks (`returned`: the longest) and the counts. Each is a query on an index, so none may grow
+// with the rows beyond what it returns.
 void historyTable(benchmark::State& state)
 {
     const int query = static_cast<int>(state.range(1));
@@ -362,7 +405,7 @@ void historyTable(benchmark::State& state)
             returned = history.startedOn(today - 371, today).size();
             break;
         case 2:
-            returned = history.daysWithCompletedFocus().size();
+            returned = static_cast<std::size_t>(history.focusStreaks(today).longest);
             break;
         default:
             returned = static_cast<std::size_t>(history.focusCounts().completed);
@@ -424,7 +467,7 @@ BENCHMARK(statisticsPage)
     ->Arg(100'000)
     ->ArgNames({"rows"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(BENCH_PAGE_ITERATIONS);
 
 void calendarPage(benchmark::State& state) { historyPage(state, "/calendar", QStringLiteral("view-year")); }
 BENCHMARK(calendarPage)
@@ -433,7 +476,7 @@ BENCHMARK(calendarPage)
     ->Arg(100'000)
     ->ArgNames({"rows"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(BENCH_PAGE_ITERATIONS);
 
 }  // namespace
 

@@ -65,7 +65,7 @@ public:
 class NoHistory final : public core::HistoryReader {
 public:
     std::vector<core::HistoryRecord> startedOn(core::LocalDay, core::LocalDay) override { return {}; }
-    std::vector<core::LocalDay> daysWithCompletedFocus() override { return {}; }
+    core::Streaks focusStreaks(core::LocalDay) override { return {}; }
     core::FocusCounts focusCounts() override { return {}; }
     void forEach(const std::function<void(const core::HistoryRecord&)>&) override {}
     bool clear() override { return false; }

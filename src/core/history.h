@@ -58,8 +58,16 @@ struct FocusCounts {
     std::int64_t skipped = 0;
 };
 
-// The focus history as the pages read it. Implementations answer from an index, so each call
-// costs what it returns, not what the history holds.
+// Runs of local days in a row with a completed focus session (by the day each started on).
+struct Streaks {
+    std::int64_t current = 0;  // ends today, or yesterday while today has no completed focus yet
+    std::int64_t longest = 0;
+
+    bool operator==(const Streaks&) const = default;
+};
+
+// The focus history as the pages read it. Implementations answer from an index, or from figures
+// kept as records are added, so each call costs what it returns, not what the history holds.
 class HistoryReader {
 public:
     virtual ~HistoryReader() = default;
@@ -67,8 +75,8 @@ public:
     // The records that started on a day in [firstDay, lastDay] (each in its own offset), oldest
     // first. A session that crosses midnight is read with the day it started on.
     [[nodiscard]] virtual std::vector<HistoryRecord> startedOn(LocalDay firstDay, LocalDay lastDay) = 0;
-    // The days with at least one completed focus session, oldest first, each once: for streaks.
-    [[nodiscard]] virtual std::vector<LocalDay> daysWithCompletedFocus() = 0;
+    // The streaks as they stand on `today`.
+    [[nodiscard]] virtual Streaks focusStreaks(LocalDay today) = 0;
     [[nodiscard]] virtual FocusCounts focusCounts() = 0;
     // Every record, oldest first, for an export.
     virtual void forEach(const std::function<void(const HistoryRecord&)>& visit) = 0;

@@ -49,15 +49,8 @@ struct DayRange {
     return localDayOf(record.endedMs, record.utcOffsetSeconds);
 }
 
-struct Streaks {
-    std::int64_t current = 0;  // ends today, or yesterday while today has no completed focus yet
-    std::int64_t longest = 0;
-
-    bool operator==(const Streaks&) const = default;
-};
-
 // Runs of days in a row with a completed focus session, from the days that have one (oldest
-// first, each once, as HistoryReader::daysWithCompletedFocus returns them).
+// first, each once): what HistoryReader::focusStreaks answers, worked out from all the days.
 [[nodiscard]] Streaks streaksOf(const std::vector<LocalDay>& daysWithCompletedFocus, LocalDay today);
 
 // completed / (completed + skipped); none when both are 0.

@@ -9,6 +9,22 @@
 #include "timer_store.h"
 
 namespace budtick::core {
+namespace {
+
+// Whether the list, normalised, holds the preset's sessions, without making the normalised list:
+// a long plan differs in size at once, and a plan that matches is a preset's length.
+bool matchesWhenNormalized(const std::vector<SessionTemplate>& preset, const std::vector<Session>& staged)
+{
+    if (preset.size() != staged.size())
+        return false;
+    for (std::size_t i = 0; i < preset.size(); ++i) {
+        if (!(preset[i].duration == normalizeDuration(staged[i].duration)) || preset[i].type != staged[i].type)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 StagedPlan::StagedPlan(SessionList sessions, std::string selectedPresetId)
     : m_sessions(sessions ? std::move(sessions) : std::make_shared<const std::vector<Session>>())
@@ -51,7 +67,7 @@ const Preset* StagedPlan::selectedPreset(const std::vector<Preset>& customPreset
 void StagedPlan::followPreset(const std::vector<Preset>& customPresets)
 {
     const Preset* preset = selectedPreset(customPresets);
-    const bool matches = preset ? sessionsAreEqual(preset->sessions, *normalized()) : m_sessions->empty();
+    const bool matches = preset ? matchesWhenNormalized(preset->sessions, *m_sessions) : m_sessions->empty();
     if (!matches)
         m_selectedPresetId = std::string(CUSTOMIZE_PRESET_ID);
 }

@@ -9,7 +9,4 @@ namespace budtick::face {
 // from its stores, the mini window from its copy of the main window's updates).
 using FaceState = core::TimerState;
 
-// A plan is finished when it has sessions and every one of them is done.
-[[nodiscard]] bool isFinished(const std::vector<core::Session>& sessions);
-
 }  // namespace budtick::face

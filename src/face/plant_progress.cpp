@@ -7,15 +7,9 @@
 
 namespace budtick::face {
 
-bool isFinished(const std::vector<core::Session>& sessions)
-{
-    return !sessions.empty() && std::all_of(sessions.begin(), sessions.end(), [](const core::Session& session) {
-        return session.status == core::session_status::Done;
-    });
-}
-
 PlantProgress::PlantProgress(AnimationPlayerFactory factory)
     : m_factory(std::move(factory))
+    , m_measure(measureOf(nullptr))
 {
 }
 
@@ -59,7 +53,7 @@ void PlantProgress::update(const FaceState& state)
     m_previous = now;
 
     if (planChanged)
-        measurePlan(*state.sessions);
+        m_measure = measureOf(state.sessions);
     if (stateChanged)
         checkState(state);
     if (planChanged || indexChanged)
@@ -70,7 +64,7 @@ void PlantProgress::checkState(const FaceState& state)
 {
     if (!m_player->isReady())
         return;
-    if (m_finished) {
+    if (m_measure->finished) {
         m_player->setSpeed(1);
         m_player->goToAndPlay(m_growthEndFrame);
         return;
@@ -85,36 +79,6 @@ void PlantProgress::checkState(const FaceState& state)
         m_player->pause();
 }
 
-void PlantProgress::measurePlan(const std::vector<core::Session>& sessions)
-{
-    m_finished = isFinished(sessions);
-    m_startShares.clear();
-    // Shares of the plan's length, from durations scaled by the longest one so that no sum of
-    // huge durations (1e300 minutes) overflows; a plan with no usable length has no shares.
-    double longest = 0;
-    for (const core::Session& session : sessions) {
-        if (std::isfinite(session.duration))
-            longest = std::max(longest, session.duration);
-    }
-    if (!(longest > 0))
-        return;
-    std::vector<double> scaled;
-    scaled.reserve(sessions.size());
-    double total = 0;
-    for (const core::Session& session : sessions) {
-        const double part = std::isfinite(session.duration) && session.duration > 0 ? session.duration / longest : 0;
-        scaled.push_back(part);
-        total += part;
-    }
-    m_startShares.reserve(sessions.size() + 1);
-    double before = 0;
-    for (const double part : scaled) {
-        m_startShares.push_back(before / total);
-        before += part;
-    }
-    m_startShares.push_back(1);
-}
-
 void PlantProgress::seek(const FaceState& state)
 {
     const std::vector<core::Session>& sessions = *state.sessions;
@@ -123,13 +87,14 @@ void PlantProgress::seek(const FaceState& state)
     const int index = *state.activeSessionIndex;
     const double frames = m_player->totalFrames();
     const double seconds = m_player->duration();
+    const std::vector<double>& startShares = m_measure->startShares;
     if (!(frames > 0) || !(seconds > 0) || index < 0 || index >= static_cast<int>(sessions.size())
-        || m_startShares.size() != sessions.size() + 1)
+        || startShares.size() != sessions.size() + 1)
         return;
 
     const auto at = static_cast<std::size_t>(index);
     const double length = sessions[at].duration * 60;
-    const double share = m_startShares[at + 1] - m_startShares[at];
+    const double share = startShares[at + 1] - startShares[at];
     if (!(length > 0))
         return;
 
@@ -145,7 +110,7 @@ void PlantProgress::seek(const FaceState& state)
         speed = 0;
 
     m_player->setSpeed(speed);
-    m_player->goToAndStop((m_startShares[at] + share * progress) * m_growthEndFrame);
+    m_player->goToAndStop((startShares[at] + share * progress) * m_growthEndFrame);
 }
 
 void PlantProgress::paint(QPainter& painter, const QRect& innerSquare, const QRect& exposed) const

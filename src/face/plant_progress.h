@@ -9,6 +9,7 @@
 
 #include "animation_player.h"
 #include "face_state.h"
+#include "plan_measure.h"
 
 class QPainter;
 
@@ -50,7 +51,6 @@ private:
         double growthEndFrame;
     };
 
-    void measurePlan(const std::vector<core::Session>& sessions);
     void checkState(const FaceState& state);
     void seek(const FaceState& state);
 
@@ -58,9 +58,7 @@ private:
     std::unique_ptr<AnimationPlayer> m_player;
     std::string m_plantId;
     double m_growthEndFrame = 0;
-    // Worked out once per plan (a stored plan may hold a million sessions), not on every tick.
-    bool m_finished = false;
-    std::vector<double> m_startShares;  // session i starts at this share of the plan's total length
+    std::shared_ptr<const PlanMeasure> m_measure;  // of the plan last drawn; never null
     std::optional<Triggers> m_previous;
     std::function<void()> m_repaint;
 };

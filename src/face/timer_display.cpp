@@ -10,6 +10,7 @@
 
 #include "core/model.h"
 #include "core/time_text.h"
+#include "plan_measure.h"
 #include "style/palette.h"
 #include "style/shadow.h"
 #include "style/typography.h"
@@ -64,7 +65,7 @@ void TimerDisplay::setState(const FaceState& state)
     const QString oldLabel = typeLabel();
     const QString oldTime = timeText();
     if (state.sessions != m_state.sessions)
-        m_finished = isFinished(*state.sessions);
+        m_finished = measureOf(state.sessions)->finished;
     m_state = state;
     m_plant.update(m_state);
     updateAccessibleText();

@@ -79,7 +79,7 @@ private:
     void updateAccessibleText();
 
     FaceState m_state;
-    bool m_finished = false;  // worked out once per plan, not on every tick
+    bool m_finished = false;  // from the plan's measure, once per plan
     PlantProgress m_plant;
     // The fonts of the face's size: a tick lays out the readout several times. The digits are
     // measured by their characters (the readout text keeps their advances); the label, which

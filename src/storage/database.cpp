@@ -36,6 +36,42 @@ constexpr std::array<const char*, SCHEMA_VERSION> kMigrations = {
     " plant TEXT NOT NULL, plan_completed INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS history_by_day ON history(day);"
     "CREATE INDEX IF NOT EXISTS history_by_outcome ON history(type, outcome, day);",
+    // 4 → 5: what the statistics page shows of the whole history, kept up to date as rows are added
+    // so that it is read in a few steps however long the history grows: the number of rows of each
+    // type and outcome, and the runs of days in a row with a completed focus session (a run is
+    // found by its first day, the longest by the length index). Filled from the rows already
+    // there; the history is only ever added to or emptied whole, and its emptying empties these.
+    "CREATE TABLE IF NOT EXISTS history_counts(type TEXT NOT NULL, outcome TEXT NOT NULL, count INTEGER NOT NULL,"
+    " PRIMARY KEY(type, outcome)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS history_focus_runs(first_day INTEGER PRIMARY KEY, last_day INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS history_focus_runs_by_length ON history_focus_runs(last_day - first_day);"
+    "DELETE FROM history_counts;"
+    "INSERT INTO history_counts(type, outcome, count) SELECT type, outcome, COUNT(*) FROM history"
+    " GROUP BY type, outcome;"
+    "DELETE FROM history_focus_runs;"
+    // Days in a row share day − its rank among the days.
+    "INSERT INTO history_focus_runs(first_day, last_day) SELECT MIN(day), MAX(day) FROM"
+    " (SELECT day, day - ROW_NUMBER() OVER (ORDER BY day) AS run FROM"
+    " (SELECT DISTINCT day FROM history WHERE type = 'focus' AND outcome = 'completed')) GROUP BY run;"
+    "CREATE TRIGGER IF NOT EXISTS history_counted AFTER INSERT ON history BEGIN"
+    " INSERT INTO history_counts(type, outcome, count) VALUES (NEW.type, NEW.outcome, 1)"
+    " ON CONFLICT(type, outcome) DO UPDATE SET count = count + 1;"
+    " END;"
+    // A completed focus session on a day no run holds yet: the day becomes a run of its own, which
+    // then takes in the run that starts the day after and joins the run that ends the day before.
+    // Each step finds a run by its first day.
+    "CREATE TRIGGER IF NOT EXISTS history_focus_day AFTER INSERT ON history"
+    " WHEN NEW.type = 'focus' AND NEW.outcome = 'completed' AND COALESCE((SELECT last_day FROM history_focus_runs"
+    " WHERE first_day <= NEW.day ORDER BY first_day DESC LIMIT 1), NEW.day - 1) < NEW.day BEGIN"
+    " INSERT INTO history_focus_runs(first_day, last_day) VALUES (NEW.day,"
+    " COALESCE((SELECT last_day FROM history_focus_runs WHERE first_day = NEW.day + 1), NEW.day));"
+    " DELETE FROM history_focus_runs WHERE first_day = NEW.day + 1;"
+    " UPDATE history_focus_runs SET last_day = (SELECT last_day FROM history_focus_runs WHERE first_day = NEW.day)"
+    " WHERE first_day = (SELECT first_day FROM history_focus_runs WHERE first_day < NEW.day"
+    " ORDER BY first_day DESC LIMIT 1) AND last_day = NEW.day - 1;"
+    " DELETE FROM history_focus_runs WHERE first_day = NEW.day AND (SELECT last_day FROM history_focus_runs"
+    " WHERE first_day < NEW.day ORDER BY first_day DESC LIMIT 1) >= NEW.day;"
+    " END;",
 };
 
 // A newer file is reported once per process, however many connections open it.

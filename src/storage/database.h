@@ -24,7 +24,9 @@ inline constexpr std::string_view STATE_DATABASE_FILE = "state.sqlite3";
 ///   2  usage_events(seq, uuid, body), usage_identity(key, value): the usage-event queue
 ///   3  usage_events.claim, usage_events.claimed_at: which running copy sends a queued event
 ///   4  history(…): the focus history, one row per ended session
-inline constexpr int SCHEMA_VERSION = 4;
+///   5  history_counts(type, outcome, count), history_focus_runs(first_day, last_day): the
+///      history's counts and streaks, kept by triggers as rows are added
+inline constexpr int SCHEMA_VERSION = 5;
 
 /// One prepared statement, finalised with its owner. Texts are bound as texts (an empty text
 /// stays an empty text, never NULL) and read back byte for byte.

@@ -1,5 +1,6 @@
 #include "history_table.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/log.h"
@@ -62,21 +63,35 @@ std::vector<core::HistoryRecord> HistoryTable::startedOn(core::LocalDay firstDay
     return records;
 }
 
-std::vector<core::LocalDay> HistoryTable::daysWithCompletedFocus()
+core::Streaks HistoryTable::focusStreaks(core::LocalDay today)
 {
-    std::vector<core::LocalDay> days;
+    core::Streaks streaks;
     Database* db = m_store.database();
     if (!db)
-        return days;
-    core::Result<Statement> query =
-        db->prepare("SELECT DISTINCT day FROM history WHERE type = 'focus' AND outcome = 'completed' ORDER BY day;");
-    if (!query) {
-        readFailed("streaks", query.error());
-        return days;
+        return streaks;
+    // The longest run from its index; the run that holds today or ends yesterday is the one that
+    // starts last on or before today.
+    core::Result<Statement> longest = db->prepare("SELECT MAX(last_day - first_day) + 1 FROM history_focus_runs;");
+    core::Result<Statement> current = db->prepare(
+        "SELECT first_day, last_day FROM history_focus_runs WHERE first_day <= ?1 ORDER BY first_day DESC LIMIT 1;");
+    if (!longest || !current) {
+        readFailed("streaks", !longest ? longest.error() : current.error());
+        return streaks;
     }
-    if (core::Result<void> read = query->run([&days](const Statement& row) { days.push_back(row.integer(0)); }); !read)
+    current->bindInteger(1, today);
+    core::Result<void> read = longest->run([&streaks](const Statement& row) { streaks.longest = row.integer(0); });
+    if (read)
+        read = current->run([&streaks, today](const Statement& row) {
+            const core::LocalDay first = row.integer(0);
+            const core::LocalDay last = row.integer(1);
+            if (last >= today - 1)
+                streaks.current = std::min(last, today) - first + 1;
+        });
+    if (!read) {
         readFailed("streaks", read.error());
-    return days;
+        return {};
+    }
+    return streaks;
 }
 
 core::FocusCounts HistoryTable::focusCounts()
@@ -85,9 +100,8 @@ core::FocusCounts HistoryTable::focusCounts()
     Database* db = m_store.database();
     if (!db)
         return counts;
-    core::Result<Statement> query =
-        db->prepare("SELECT outcome, COUNT(*) FROM history WHERE type = 'focus' AND outcome IN ('completed', 'skipped')"
-                    " GROUP BY outcome;");
+    core::Result<Statement> query = db->prepare(
+        "SELECT outcome, count FROM history_counts WHERE type = 'focus' AND outcome IN ('completed', 'skipped');");
     if (!query) {
         readFailed("counts", query.error());
         return counts;
@@ -119,7 +133,9 @@ bool HistoryTable::clear()
     Database* db = m_store.database();
     if (!db || db->isReadOnly())
         return false;
-    const core::Result<void> cleared = db->transaction([db] { return db->exec("DELETE FROM history;"); });
+    // The counts and the runs go with the rows they were kept from.
+    const core::Result<void> cleared = db->transaction(
+        [db] { return db->exec("DELETE FROM history; DELETE FROM history_counts; DELETE FROM history_focus_runs;"); });
     if (!cleared) {
         core::log::warning(LOG, "cannot clear the focus history: " + cleared.error().message);
         return false;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "face/plan_measure.h"
 #include "kit/instant_tooltip.h"
 #include "style/palette.h"
 #include "style/shadow.h"
@@ -218,12 +219,10 @@ void ProgressDots::setSessions(const core::SessionList& sessions)
     }
     m_sessions = sessions;
 
-    // The run of dots follows the first session not done (the last one once all are).
-    const auto open = std::find_if(m_sessions->begin(), m_sessions->end(), [](const core::Session& session) {
-        return session.status != core::session_status::Done;
-    });
-    m_anchor = open == m_sessions->end() ? (m_sessions->empty() ? 0 : m_sessions->size() - 1)
-                                         : static_cast<std::size_t>(open - m_sessions->begin());
+    // The run of dots follows the first session not done (the last one once all are), as the
+    // face's measure of the plan tells: the face asks for the same list, which is walked once.
+    const std::size_t open = face::measureOf(m_sessions)->firstOpen;
+    m_anchor = open < m_sessions->size() ? open : (m_sessions->empty() ? 0 : m_sessions->size() - 1);
     placeWindow();
 
     // Only a change of look of a shown dot animates; a new plan, or a strip nobody sees, jumps.

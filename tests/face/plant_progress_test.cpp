@@ -1,7 +1,9 @@
 #include "face/plant_progress.h"
 
 #include <cmath>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,37 @@ struct Fixture {
         }
     }
 };
+
+TEST(plant_progress_test, a_plans_measure_is_shared_by_its_list_and_never_taken_for_another_list)
+{
+    const core::SessionList plan = planOf({25, 5, 25, 15}, 2);
+    const std::shared_ptr<const PlanMeasure> measure = measureOf(plan);
+    EXPECT_EQ(measure->firstOpen, 2u);
+    EXPECT_FALSE(measure->finished);
+    const std::vector<double> shares{0, 25.0 / 70, 30.0 / 70, 55.0 / 70, 1};
+    ASSERT_EQ(measure->startShares.size(), shares.size());
+    for (std::size_t i = 0; i < shares.size(); ++i)
+        EXPECT_DOUBLE_EQ(measure->startShares[i], shares[i]);
+    EXPECT_EQ(measureOf(plan), measure) << "a face made again for the same plan does not walk it again";
+
+    // A new list, however much like one gone before it (and maybe where it was), is measured.
+    for (int round = 0; round < 4; ++round) {
+        const bool done = round % 2 == 0;
+        const core::SessionList list = planOf({25, 5, 25, 15}, done ? -1 : 0);
+        EXPECT_EQ(measureOf(list)->finished, done) << round;
+        EXPECT_EQ(measureOf(list)->firstOpen, done ? 4u : 0u) << round;
+    }
+    // More lists shown in turn than are kept: each still has its own.
+    std::vector<core::SessionList> lists;
+    for (int active = 0; active < 6; ++active)
+        lists.push_back(planOf({25, 5, 25, 5, 25, 15}, active));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            EXPECT_EQ(measureOf(lists[i])->firstOpen, i);
+    }
+    EXPECT_EQ(measureOf(plan)->firstOpen, 2u);
+    EXPECT_TRUE(measureOf(nullptr)->startShares.empty());
+}
 
 TEST(plant_progress_test, places_the_plant_at_the_plans_point_for_either_plant)
 {

@@ -70,7 +70,12 @@ TEST_F(database_test, a_new_file_gets_every_table_and_the_current_version)
     EXPECT_EQ(file.userVersion(), SCHEMA_VERSION);
     EXPECT_EQ(file.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                         "ORDER BY name;"),
-              (std::vector<std::vector<std::string>>{{"entries"}, {"history"}, {"usage_events"}, {"usage_identity"}}));
+              (std::vector<std::vector<std::string>>{{"entries"},
+                                                     {"history"},
+                                                     {"history_counts"},
+                                                     {"history_focus_runs"},
+                                                     {"usage_events"},
+                                                     {"usage_identity"}}));
     // Opening again migrates nothing and changes nothing.
     ASSERT_TRUE(Database::open(database(), {}));
     EXPECT_EQ(file.userVersion(), SCHEMA_VERSION);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/history.h"
+#include "core/history_stats.h"
 
 namespace budtick::testing {
 
@@ -42,7 +43,7 @@ public:
         const auto to = std::upper_bound(from, m_days.end(), lastDay);
         return {m_records.begin() + (from - m_days.begin()), m_records.begin() + (to - m_days.begin())};
     }
-    std::vector<core::LocalDay> daysWithCompletedFocus() override
+    core::Streaks focusStreaks(core::LocalDay today) override
     {
         std::vector<core::LocalDay> days;
         for (const core::HistoryRecord& record : m_records) {
@@ -50,7 +51,7 @@ public:
                 && (days.empty() || days.back() != core::startDayOf(record)))
                 days.push_back(core::startDayOf(record));
         }
-        return days;
+        return core::streaksOf(days, today);
     }
     core::FocusCounts focusCounts() override
     {

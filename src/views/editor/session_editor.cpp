@@ -117,7 +117,7 @@ void SessionEditor::refresh()
     if (editing)
         m_editable->setSessions(m_plan.stagedList());
     else
-        m_list->setSessions(m_plan.normalized());
+        m_list->setSessions(m_plan.stagedList());
     m_editable->setVisible(editing);
     m_list->setVisible(!editing);
     update();

@@ -59,7 +59,7 @@ int SessionList::rowHeight()
         // Every card has the same height; a first one tells it.
         if (m_cards.empty() && !m_sessions->empty()) {
             auto* card = new SessionCard(SessionCard::Form::ReadOnly, this);
-            card->setSession(m_sessions->front(), 1);
+            card->setSession(shown(0), 1);
             card->hide();
             m_cards.push_back(card);
             m_first = 0;
@@ -68,6 +68,13 @@ int SessionList::rowHeight()
             m_rowHeight = m_cards.front()->sizeHint().height();
     }
     return m_rowHeight;
+}
+
+core::Session SessionList::shown(std::size_t index) const
+{
+    core::Session session = (*m_sessions)[index];
+    session.duration = core::normalizeDuration(session.duration);
+    return session;
 }
 
 std::size_t SessionList::rowCount() const
@@ -124,7 +131,7 @@ void SessionList::placeCards()
             card->hide();
             continue;
         }
-        card->setSession((*m_sessions)[index], static_cast<int>(index) + 1);
+        card->setSession(shown(index), static_cast<int>(index) + 1);
         const auto row = static_cast<int>(index / columns);
         const auto column = static_cast<int>(index % columns);
         card->setGeometry(column * (width + GAP), row * step, width, height);

@@ -28,7 +28,8 @@ public:
 
     explicit SessionList(QWidget* parent = nullptr);
 
-    // The normalized list.
+    // The staged list, held as it is: each card shows its session as it would be applied, its
+    // duration normalised, so that showing a long plan never copies it.
     void setSessions(core::SessionList sessions);
     // The cards on screen, in list order, the first showing session `firstShown()`.
     [[nodiscard]] const std::vector<SessionCard*>& cards() const { return m_cards; }
@@ -42,6 +43,8 @@ protected:
 
 private:
     [[nodiscard]] int rowHeight();
+    // The session at `index` as its card shows it.
+    [[nodiscard]] core::Session shown(std::size_t index) const;
     [[nodiscard]] std::size_t rowCount() const;
     void updateHeight();
     // The rows [first, end) in (and next to) the view.

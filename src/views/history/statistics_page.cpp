@@ -391,7 +391,7 @@ void StatisticsPage::showFigures(const std::vector<core::HistoryRecord>& records
     core::Streaks streaks;
     core::FocusCounts counts;
     if (core::HistoryReader* history = m_context.history) {
-        streaks = core::streaksOf(history->daysWithCompletedFocus(), today);
+        streaks = history->focusStreaks(today);
         counts = history->focusCounts();
     }
     m_currentStreak->setValue(daysText(streaks.current));
