@@ -104,8 +104,9 @@ TEST(history_export_test, icalendar_text_is_escaped_and_long_lines_are_folded_at
             EXPECT_NE(static_cast<unsigned char>(body.front()) & 0xC0, 0x80) << "line " << i;
         }
         EXPECT_EQ(unfolded, line);
-        if (line.size() <= 75)
+        if (line.size() <= 75) {
             EXPECT_EQ(lines.size(), 1u) << "a line of 75 octets stays whole";
+        }
     }
     EXPECT_EQ(physicalLines(icalendarLine(ascii)).size(), 3u) << "75 + 74 + 63 octets";
 }

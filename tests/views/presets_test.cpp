@@ -708,8 +708,9 @@ TEST(presets_test, long_preset_names_wrap_whole_in_a_scrolling_list_and_stay_on_
         << "the list ends inside the dialog";
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "and scrolls to the rest";
     for (QLabel* label : SaveAsFixture::presetList(dialog)->findChildren<QLabel*>()) {
-        if (label->isVisible() && label->text().startsWith("Longname"))
+        if (label->isVisible() && label->text().startsWith("Longname")) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "a label is not cut through its lines";
+        }
     }
 
     // The picker's open list is never wider than the screen, nor past its edges.

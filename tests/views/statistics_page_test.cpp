@@ -281,8 +281,9 @@ TEST(statistics_page_test, clear_asks_first_and_then_clears_the_history)
         f.click("clearHistory");
         auto* dialog = f.window.findChild<kit::ConfirmDialog*>(QStringLiteral("ClearHistoryDialog"));
         EXPECT_NE(dialog, nullptr);
-        if (dialog)
+        if (dialog) {
             EXPECT_TRUE(testing::waitUntil([dialog] { return !dialog->isAnimating(); }));
+        }
         return dialog;
     };
     QPointer<kit::ConfirmDialog> dialog = openDialog();
