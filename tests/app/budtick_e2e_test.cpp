@@ -190,10 +190,14 @@ protected:
         }
         auto budtick = std::make_unique<ChildProcess>(
             std::vector<std::string>{BUDTICK_BINARY},
-            std::map<std::string, std::string>{{"DISPLAY", m_xserver->name()},
-                                               {"XDG_DATA_HOME", m_data.string()},
-                                               {"XDG_RUNTIME_DIR", (m_data / "runtime").string()},
-                                               {"QT_QPA_PLATFORM", "xcb"}});
+            std::map<std::string, std::string>{
+                {"DISPLAY", m_xserver->name()},
+                {"XDG_DATA_HOME", m_data.string()},
+                {"XDG_RUNTIME_DIR", (m_data / "runtime").string()},
+                // No session bus, the same on every machine: without an address libdbus would
+                // try to start one.
+                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_data / "no-bus").string()},
+                {"QT_QPA_PLATFORM", "xcb"}});
         std::optional<TopLevel> found;
         (void)waitFor([&] { return m_x && (found = findWindow(m_x, "Budtick")).has_value(); }, 15s);
         EXPECT_TRUE(found) << budtick->readStderr();
