@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -49,9 +51,10 @@ inline void whenFirstFramePainted(QWidget* window, std::function<void()> then)
 }
 
 // For the start-up benchmark (BUDTICK_TRACE_STARTUP=1): one line on stderr with the wall-clock
-// time and the process's CPU time so far, in nanoseconds, once the first frame is on screen:
+// time and the process's CPU time so far, in nanoseconds, and its minor page faults (each a page
+// touched for the first time), once the first frame is on screen:
 //
-//     startup: first frame painted realtime_ns=1765900000123456789 cpu_ns=84512345
+//     startup: first frame painted realtime_ns=1765900000123456789 cpu_ns=84512345 minflt=2750
 inline void traceFirstFrame(QWidget* window)
 {
     whenFirstFramePainted(window, [] {
@@ -59,9 +62,11 @@ inline void traceFirstFrame(QWidget* window)
         timespec cpu{};
         clock_gettime(CLOCK_REALTIME, &wall);
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::fprintf(stderr, "startup: first frame painted realtime_ns=%lld cpu_ns=%lld\n",
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(stderr, "startup: first frame painted realtime_ns=%lld cpu_ns=%lld minflt=%ld\n",
                      static_cast<long long>(wall.tv_sec) * 1'000'000'000LL + wall.tv_nsec,
-                     static_cast<long long>(cpu.tv_sec) * 1'000'000'000LL + cpu.tv_nsec);
+                     static_cast<long long>(cpu.tv_sec) * 1'000'000'000LL + cpu.tv_nsec, usage.ru_minflt);
         std::fflush(stderr);
     });
 }
