@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peers import PEERS  # noqa: E402
 from session import Desktop, Session  # noqa: E402
 
-FIRST_FRAME = re.compile(r"startup: first frame painted realtime_ns=(\d+) cpu_ns=(\d+)")
+FIRST_FRAME = re.compile(r"startup: first frame painted realtime_ns=(\d+) cpu_ns=(\d+)(?: minflt=(\d+))?")
 MINI_BUTTON = (670, 118)  # the mini timer's button at the right end of the sound bar
 BARE_BESIDE = (700, 0)  # where the ticking bare window stands beside Budtick's (700 × 700 at 0, 0)
 GROWTH_SESSIONS = [10, 1_000, 100_000, 1_000_000]
@@ -108,13 +108,15 @@ class Program:
         return self.session.pid
 
     def startup(self, timeout=30):
-        """(ms from exec to the first painted frame, ms of CPU until then)."""
+        """(ms from exec to the first painted frame, ms of CPU until then, minor page faults until
+        then or None)."""
         if not self.first_frame.wait(timeout):
             raise RuntimeError("no first frame: " + "".join(line for _, line in self.lines[-5:]))
         for _, line in self.lines:
             found = FIRST_FRAME.search(line)
             if found:
-                return (int(found[1]) - self.session.started_ns) / 1e6, int(found[2]) / 1e6
+                return ((int(found[1]) - self.session.started_ns) / 1e6, int(found[2]) / 1e6,
+                        int(found[3]) if found[3] else None)
         raise AssertionError
 
     def mapped(self):
@@ -210,9 +212,11 @@ def startup_and_memory(desktop, figures, budtick, bare):
     for name, binary in (("bare", bare), ("budtick", budtick)):
         program = Program(desktop, binary, classic_plan() if name == "budtick" else None)
         try:
-            wall, cpu = program.startup()
+            wall, cpu, faults = program.startup()
             figures.add(f"startup_ms.{name}", wall)
             figures.add(f"startup_cpu_ms.{name}", cpu)
+            if faults is not None:
+                figures.add(f"startup_faults.{name}", faults)
             figures.add(f"mapped_ms.{name}", program.mapped())
             time.sleep(3)
             rss, pss = program.memory()
@@ -371,7 +375,7 @@ def growth_starts(desktop, figures, budtick, runs):
             for count in GROWTH_SESSIONS:
                 program = Program(desktop, budtick, database=databases[count])
                 try:
-                    wall, _ = program.startup(timeout=300)
+                    wall, _, _ = program.startup(timeout=300)
                     figures.add(f"growth_start_ms.{count}", wall)
                     time.sleep(3)
                     figures.add(f"growth_rss.{count}", program.memory()[0])
@@ -589,6 +593,7 @@ def table(figures, micro, runs, seconds, peer_names):
     row("exec → window mapped", "mapped_ms", "ms", 1)
     row("exec → first frame painted", "startup_ms", "ms", 1, "≤ 2× bare")
     row("CPU until the first frame", "startup_cpu_ms", "ms", 1, "≤ 2× bare")
+    row("minor page faults until the first frame", "startup_faults", "", 0)
     row("RSS, main window", "rss", "MB", 1, "≤ 1.45× bare")
     row("PSS, main window", "pss", "MB", 1)
     row("RSS, both windows", "rss_both", "MB", 1, "≤ 45 MB", "rss")

@@ -65,7 +65,7 @@ core::AnimationDocument plantDocument(std::string_view id)
     core::Result<core::Json> parsed = core::readJsonText(text.str());
     if (!parsed)
         std::abort();
-    return std::make_shared<const core::Json>(std::move(*parsed));
+    return std::make_shared<const core::AnimationText>(*parsed);
 }
 
 const core::PlantAnimationsMap& plants()

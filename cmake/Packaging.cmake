@@ -1,6 +1,6 @@
 # The Debian package (scripts/package): what `cmake --install` lays out, under /usr, with its
 # dependencies worked out by dpkg-shlibdeps from the libraries the program, its request helper and
-# its alarm module link. The Qt plugins the program loads (xcb, the SVG icons, the audio backends)
+# its alarm and signature modules link (libsodium comes with the last). The Qt plugins the program loads (xcb, the SVG icons, the audio backends)
 # come with the Qt libraries' own packages.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME budtick)

@@ -1,4 +1,5 @@
-// The minisign reader: the release-signing key and a download's signature.
+// The minisign reader: the release-signing key and a download's signature, the checks linked as
+// they are rather than loaded as the program's module.
 //
 // The whole input is read as a public key. It is also split at its first two line breaks into a
 // key, a signature and the signed data ("<key Base64>\n<signature Base64>\n<data>"); when the key
@@ -9,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "updater/minisign.h"
+#include "updater/signature/sodium_minisign.h"
 
 namespace {
 
@@ -30,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace budtick;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
-    (void)updater::readPublicKey(rest);
+    (void)updater::signature::readPublicKey(rest);
 
     const std::string_view keyText = nextLine(rest);
     const std::string_view signature = nextLine(rest);
     const std::span<const std::uint8_t> signedData(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
-    core::Result<updater::PublicKey> key = updater::readPublicKey(keyText);
+    core::Result<updater::PublicKey> key = updater::signature::readPublicKey(keyText);
     if (!key)
-        key = updater::readPublicKey(FALLBACK_KEY);
-    (void)updater::verifySignature(signedData, signature, *key);
+        key = updater::signature::readPublicKey(FALLBACK_KEY);
+    (void)updater::signature::verifySignature(signedData, signature, *key);
     return 0;
 }

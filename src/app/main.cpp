@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QFile>
 #include <QIcon>
+#include <QResource>
 #include <QTimer>
 
 #include "app/app_icon.h"
@@ -72,18 +72,28 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
         std::abort();
 }
 
+// The embedded document where it lies, in the program's read-only data: not read into a tree
+// until a player loads it. The build embeds it uncompressed and written as toJsonText writes it
+// (tests/app/app_services_test.cpp holds it to that).
 core::AnimationDocument embeddedPlantDocument(std::string_view id)
 {
-    QFile file(QStringLiteral(":/plants/%1.json").arg(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()))));
-    if (!file.open(QIODevice::ReadOnly))
+    const QResource resource(
+        QStringLiteral(":/plants/%1.json").arg(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()))));
+    if (!resource.isValid()) {
+        core::log::error(app::LOG, "the embedded plant animation \"" + std::string(id) + "\" is missing");
         return nullptr;
-    const QByteArray bytes = file.readAll();
-    auto document = core::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    }
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return std::make_shared<const core::AnimationText>(core::AnimationText::borrowing(std::string_view(
+            reinterpret_cast<const char*>(resource.data()), static_cast<std::size_t>(resource.size()))));
+    // Compressed after all: a copy of its own, written out anew.
+    const QByteArray bytes = resource.uncompressedData();
+    const core::Json document = core::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (document.is_discarded()) {
         core::log::error(app::LOG, "the embedded plant animation \"" + std::string(id) + "\" is not valid JSON");
         return nullptr;
     }
-    return std::make_shared<const core::Json>(std::move(document));
+    return std::make_shared<const core::AnimationText>(document);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "json_text.h"
 #include "utf8.h"
 #include "uuid.h"
 
@@ -77,9 +78,28 @@ const PlantAnimation& PlantAnimationsMap::at(std::string_view id) const
     throw std::out_of_range("unknown plant: " + std::string(id));
 }
 
+AnimationText::AnimationText(const Json& document)
+    : m_owned(toJsonText(document))
+{
+}
+
+AnimationText AnimationText::borrowing(std::string_view writtenText)
+{
+    AnimationText document;
+    document.m_borrowed = writtenText;
+    return document;
+}
+
+Json AnimationText::json() const
+{
+    const std::string_view written = text();
+    Json document = Json::parse(written.begin(), written.end(), nullptr, false);
+    return document.is_discarded() ? Json() : document;
+}
+
 AnimationDocument emptyAnimationDocument()
 {
-    static const AnimationDocument empty = std::make_shared<const Json>(Json::object());
+    static const AnimationDocument empty = std::make_shared<const AnimationText>(AnimationText::borrowing("{}"));
     return empty;
 }
 

@@ -61,7 +61,29 @@ struct Preset {
     bool operator==(const Preset&) const = default;
 };
 
-using AnimationDocument = std::shared_ptr<const Json>;
+/// A Lottie document kept as its JSON text, written as toJsonText writes it, so that it is stored
+/// and sent as it stands; a tree is made of it only while it is used (a player loading it), never
+/// kept. The embedded documents' texts are the program's own read-only data, borrowed.
+class AnimationText {
+public:
+    /// The document written out.
+    explicit AnimationText(const Json& document);
+    /// Borrows `writtenText`, which must outlive this and be one JSON value written as toJsonText
+    /// writes it.
+    [[nodiscard]] static AnimationText borrowing(std::string_view writtenText);
+
+    [[nodiscard]] std::string_view text() const { return m_borrowed ? *m_borrowed : std::string_view(m_owned); }
+    /// The document read anew; a text that is not JSON reads as null.
+    [[nodiscard]] Json json() const;
+
+private:
+    AnimationText() = default;
+
+    std::string m_owned;
+    std::optional<std::string_view> m_borrowed;
+};
+
+using AnimationDocument = std::shared_ptr<const AnimationText>;
 
 struct PlantAnimation {
     std::string id;

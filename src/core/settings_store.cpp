@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "alarm_output.h"
+#include "json_text.h"
 #include "log.h"
 #include "usage_events.h"
 
@@ -25,9 +26,10 @@ int goalMinutes(double minutes)
 
 Json toJson(const PlantAnimation& plant)
 {
+    // The document as it is kept, written out: never read into a tree for a message or a save.
     return Json{{"id", plant.id},
                 {"name", plant.name},
-                {"animationData", plant.animationData ? *plant.animationData : Json::object()},
+                {"animationData", preWrittenText(plant.animationData ? plant.animationData->text() : "{}")},
                 {"growthEndFrame", plant.growthEndFrame}};
 }
 
@@ -38,7 +40,7 @@ PlantAnimation plantFromJson(const Json& value)
     PlantAnimation plant;
     plant.id = storedField(value, "id", storedString);
     plant.name = storedField(value, "name", storedString);
-    plant.animationData = std::make_shared<const Json>(storedMember(value, "animationData"));
+    plant.animationData = std::make_shared<const AnimationText>(storedMember(value, "animationData"));
     plant.growthEndFrame = storedField(value, "growthEndFrame", storedNumber);
     return plant;
 }

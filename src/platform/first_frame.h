@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -49,21 +51,57 @@ inline void whenFirstFramePainted(QWidget* window, std::function<void()> then)
 }
 
 // For the start-up benchmark (BUDTICK_TRACE_STARTUP=1): one line on stderr with the wall-clock
-// time and the process's CPU time so far, in nanoseconds, once the first frame is on screen:
+// time and the process's CPU time so far, in nanoseconds, and its minor page faults (each a page
+// touched for the first time), once the first frame is on screen:
 //
-//     startup: first frame painted realtime_ns=1765900000123456789 cpu_ns=84512345
+//     startup: first frame painted realtime_ns=1765900000123456789 cpu_ns=84512345 minflt=2750
+//
+// It watches from the application, whose filters see an event before the window's own: its line
+// comes before the work that whenFirstFramePainted() put off until the first frame.
 inline void traceFirstFrame(QWidget* window)
 {
-    whenFirstFramePainted(window, [] {
-        timespec wall{};
-        timespec cpu{};
-        clock_gettime(CLOCK_REALTIME, &wall);
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::fprintf(stderr, "startup: first frame painted realtime_ns=%lld cpu_ns=%lld\n",
-                     static_cast<long long>(wall.tv_sec) * 1'000'000'000LL + wall.tv_nsec,
-                     static_cast<long long>(cpu.tv_sec) * 1'000'000'000LL + cpu.tv_nsec);
-        std::fflush(stderr);
-    });
+    class Tracer final : public QObject {
+    public:
+        explicit Tracer(QWidget* watched)
+            : QObject(watched)
+            , m_watched(watched)
+        {
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == m_watched && event->type() == QEvent::Paint) {
+                QCoreApplication::instance()->removeEventFilter(this);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        report();
+                        deleteLater();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
+
+    private:
+        static void report()
+        {
+            timespec wall{};
+            timespec cpu{};
+            clock_gettime(CLOCK_REALTIME, &wall);
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            std::fprintf(stderr, "startup: first frame painted realtime_ns=%lld cpu_ns=%lld minflt=%ld\n",
+                         static_cast<long long>(wall.tv_sec) * 1'000'000'000LL + wall.tv_nsec,
+                         static_cast<long long>(cpu.tv_sec) * 1'000'000'000LL + cpu.tv_nsec, usage.ru_minflt);
+            std::fflush(stderr);
+        }
+
+        QObject* m_watched;
+    };
+    new Tracer(window);
 }
 
 // For the benchmark that counts paints (BUDTICK_TRACE_PAINTS=1): one line on stderr for each

@@ -82,11 +82,55 @@ private:
     std::vector<int> m_sums;
 };
 
+// A shadow as it is kept: the parts of its picture that are not transparent, each with its place
+// in the picture, in device pixels. The box's own area is cut out of a shadow, and a picture
+// several times the size of what it shows would stay in the cache.
+struct ShadowPicture {
+    struct Piece {
+        QImage image;
+        QPoint offset;
+    };
+    std::vector<Piece> pieces;
+};
+
+// Whether every pixel of `area` is transparent.
+bool transparent(const QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left();
+        if (!std::all_of(row, row + area.width(), [](QRgb pixel) { return pixel == 0; }))
+            return false;
+    }
+    return true;
+}
+
+// `image` without the transparent rectangle `hole`: the rows above and below it whole, the
+// columns beside it between them. The whole picture when the hole is empty or not transparent.
+ShadowPicture withoutHole(const QImage& image, const QRect& hole)
+{
+    const QRect inside = hole.intersected(image.rect());
+    if (inside.isEmpty() || !transparent(image, inside))
+        return {{{image, QPoint()}}};
+    ShadowPicture picture;
+    const auto keep = [&](const QRect& part) {
+        if (part.isEmpty())
+            return;
+        QImage piece = image.copy(part);
+        piece.setDevicePixelRatio(image.devicePixelRatio());
+        picture.pieces.push_back({std::move(piece), part.topLeft()});
+    };
+    keep(QRect(0, 0, image.width(), inside.top()));
+    keep(QRect(0, inside.bottom() + 1, image.width(), image.height() - inside.bottom() - 1));
+    keep(QRect(0, inside.top(), inside.left(), inside.height()));
+    keep(QRect(inside.right() + 1, inside.top(), image.width() - inside.right() - 1, inside.height()));
+    return picture;
+}
+
 // The shadow of a box of this size: blurred, with the box's own area cut out; the box's top-left
 // at `origin` in the picture. Shadows depend only on the size and the box's fraction of a pixel,
 // so ticks and animation frames reuse them.
-QImage boxShadowImage(const QSizeF& size, qreal radius, const BoxShadow& shadow, qreal ratio, qreal margin,
-                      QPointF origin)
+const ShadowPicture& boxShadowPicture(const QSizeF& size, qreal radius, const BoxShadow& shadow, qreal ratio,
+                                      qreal margin, QPointF origin)
 {
     const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6/%7/%8/%9,%10")
                             .arg(size.width())
@@ -99,8 +143,8 @@ QImage boxShadowImage(const QSizeF& size, qreal radius, const BoxShadow& shadow,
                             .arg(ratio)
                             .arg(origin.x())
                             .arg(origin.y());
-    static QCache<QString, QImage> cache(64);
-    if (const QImage* cached = cache.object(key))
+    static QCache<QString, ShadowPicture> cache(64);
+    if (const ShadowPicture* cached = cache.object(key))
         return *cached;
 
     const QSizeF outer = size + QSizeF(2 * margin + 1, 2 * margin + 1);
@@ -131,8 +175,23 @@ QImage boxShadowImage(const QSizeF& size, qreal radius, const BoxShadow& shadow,
         p.drawRoundedRect(QRectF(origin, size), radius, radius);
     }
     image.setDevicePixelRatio(ratio);
-    cache.insert(key, new QImage(image));
-    return image;
+
+    // The larger of the two rectangles under the box that its corners do not reach, a pixel in
+    // from its edges for the antialiasing (withoutHole checks that it is transparent).
+    const QRectF box(origin * ratio, size * ratio);
+    const qreal corner = radius * ratio;
+    const auto deviceRect = [](const QRectF& area) {
+        const QPoint topLeft(static_cast<int>(std::ceil(area.left())) + 1, static_cast<int>(std::ceil(area.top())) + 1);
+        const QPoint end(static_cast<int>(std::floor(area.right())) - 1,
+                         static_cast<int>(std::floor(area.bottom())) - 1);
+        return QRect(topLeft, QSize(std::max(0, end.x() - topLeft.x()), std::max(0, end.y() - topLeft.y())));
+    };
+    const QRect wide = deviceRect(box.adjusted(0, corner, 0, -corner));
+    const QRect tall = deviceRect(box.adjusted(corner, 0, -corner, 0));
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    auto* picture = new ShadowPicture(withoutHole(image, area(wide) >= area(tall) ? wide : tall));
+    cache.insert(key, picture);  // the newest entry: the next insert is the earliest to drop it
+    return *picture;
 }
 
 }  // namespace
@@ -193,7 +252,9 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::ini
         const QPointF origin = box.topLeft() - corner;
         const QPointF snapped(std::round(origin.x() * ratio * 8) / (ratio * 8),
                               std::round(origin.y() * ratio * 8) / (ratio * 8));
-        painter.drawImage(corner, boxShadowImage(box.size(), radius, shadow, ratio, margin, snapped));
+        for (const ShadowPicture::Piece& piece :
+             boxShadowPicture(box.size(), radius, shadow, ratio, margin, snapped).pieces)
+            painter.drawImage(corner + QPointF(piece.offset) / ratio, piece.image);
     }
 }
 

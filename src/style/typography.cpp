@@ -1,7 +1,9 @@
 #include "typography.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 #include "core/log.h"
@@ -24,7 +26,13 @@ QString& monoFamily()
 
 QString load(const QString& resource)
 {
-    const int id = QFontDatabase::addApplicationFont(resource);
+    // Handed over where it lies in the program's read-only data: added by its path, Qt would read
+    // the file into a copy to register it, and into another to draw with it.
+    const QResource embedded(resource);
+    const int id = embedded.isValid() && embedded.compressionAlgorithm() == QResource::NoCompression
+        ? QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(embedded.data()), embedded.size()))
+        : QFontDatabase::addApplicationFont(resource);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
         core::log::warning(LOG, "cannot load the font " + resource.toStdString() + "; using the system's fonts");

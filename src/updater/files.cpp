@@ -5,8 +5,8 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,14 +22,23 @@ core::Error systemError(const std::string& what, int error)
     return core::Error{what + ": " + std::generic_category().message(error)};
 }
 
+// Empty when the kernel gives no random bytes (getrandom() blocks only until its pool is ready,
+// early in the boot).
 std::string randomHex()
 {
     static constexpr char digits[] = "0123456789abcdef";
-    // sodium_init may be called any number of times, from any thread.
-    if (sodium_init() < 0)
-        return {};
     unsigned char random[8];
-    randombytes_buf(random, sizeof random);
+    std::size_t filled = 0;
+    while (filled < sizeof random) {
+        const ssize_t got = ::getrandom(random + filled, sizeof random - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            errno = got < 0 ? errno : EIO;
+            return {};
+        }
+        filled += static_cast<std::size_t>(got);
+    }
     std::string hex;
     for (unsigned char byte : random) {
         hex += digits[byte >> 4];
@@ -51,7 +60,7 @@ core::Result<std::string> createExclusive(const std::string& folder, std::string
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         std::string random = randomHex();
         if (random.empty())
-            return core::Error{"cannot make a random file name: libsodium could not be initialised"};
+            return systemError("cannot make a random file name", errno);
         std::string path = joinPath(folder, std::string(prefix) + random + std::string(suffix));
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)

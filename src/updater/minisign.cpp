@@ -1,176 +1,108 @@
 #include "updater/minisign.h"
 
-#include <algorithm>
-#include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
+#include <dlfcn.h>
 
-#include <sodium.h>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
+
+#include "core/bundled_files.h"
+#include "updater/signature/signature_module.h"
 
 namespace budtick::updater {
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr std::string_view UNTRUSTED_PREFIX = "untrusted comment: ";
-constexpr std::string_view TRUSTED_PREFIX = "trusted comment: ";
-constexpr std::size_t KEY_LINE_BYTES = 2 + 8 + crypto_sign_PUBLICKEYBYTES;
-constexpr std::size_t SIGNATURE_LINE_BYTES = 2 + 8 + crypto_sign_BYTES;
+// Set once, by the first load that succeeds; the module is never closed.
+std::atomic<const SignatureFunctions*> g_functions{nullptr};
+std::mutex g_loading;
 
-bool sodiumReady()
+std::string dlError()
 {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+    const char* why = ::dlerror();
+    return why ? why : "unknown error";
 }
 
-// Strict standard Base64 with padding; `ignore` lists characters skipped anywhere (line breaks).
-std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text, const char* ignore = nullptr)
+core::Result<const SignatureFunctions*> loaded()
 {
-    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-    std::size_t length = 0;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), ignore, &length, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL)
-        != 0)
-        return std::nullopt;
-    bytes.resize(length);
-    return bytes;
-}
-
-std::string_view asText(const std::vector<std::uint8_t>& bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// The lines of a minisign file, each without its "\n" or "\r\n"; a final line break is optional.
-std::vector<std::string_view> lines(std::string_view text)
-{
-    std::vector<std::string_view> result;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        result.push_back(line);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    return result;
-}
-
-// Written the way minisign names keys: the id read as a little-endian number, in upper-case hex.
-std::string keyIdText(const std::uint8_t* id)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 7; i >= 0; --i) {
-        text += digits[id[i] >> 4];
-        text += digits[id[i] & 0xF];
-    }
-    return text;
-}
-
-core::Error notASignatureFile(const std::string& why)
-{
-    return core::Error{"the signature is not a minisign signature file: " + why};
+    if (const SignatureFunctions* functions = g_functions.load(std::memory_order_acquire))
+        return functions;
+    if (core::Result<void> load = loadSignatureModule(signatureModuleCandidates()); !load)
+        return load.error();
+    return g_functions.load(std::memory_order_acquire);
 }
 
 }  // namespace
 
+std::vector<fs::path> signatureModuleCandidates()
+{
+    core::Result<std::vector<fs::path>> candidates =
+        core::bundledFileCandidates(BUDTICK_SIGNATURE_MODULE_FILE, BUDTICK_SIGNATURE_MODULE_INSTALL_DIR);
+    return candidates ? std::move(*candidates) : std::vector<fs::path>{};
+}
+
+core::Result<void> loadSignatureModule(const std::vector<fs::path>& candidates)
+{
+    const std::lock_guard lock(g_loading);
+    if (g_functions.load(std::memory_order_acquire))
+        return {};
+    // A missing module is looked for again at the next check: it may have been installed since.
+    const auto found = std::find_if(candidates.begin(), candidates.end(), [](const fs::path& path) {
+        std::error_code ignored;
+        return fs::is_regular_file(path, ignored);
+    });
+    if (found == candidates.end()) {
+        std::string looked;
+        for (const fs::path& path : candidates)
+            looked += (looked.empty() ? "" : ", ") + path.string();
+        return core::Error{"the signature module " + std::string(BUDTICK_SIGNATURE_MODULE_FILE)
+                           + " is missing (looked for " + (looked.empty() ? "nothing" : looked) + ")"};
+    }
+    const std::string path = found->string();
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return core::Error{"cannot load the signature module: " + dlError()};
+    const auto factory = reinterpret_cast<SignatureModuleFactory>(::dlsym(module, SIGNATURE_MODULE_FACTORY));
+    const SignatureFunctions* functions = factory ? factory(SIGNATURE_MODULE_VERSION) : nullptr;
+    if (!functions) {
+        ::dlclose(module);
+        return core::Error{"the signature module " + path
+                           + " does not belong to this build of the program, or libsodium cannot be initialised"};
+    }
+    g_functions.store(functions, std::memory_order_release);
+    return {};
+}
+
 core::Result<PublicKey> readPublicKey(std::string_view base64OfKeyFile)
 {
-    auto decoded = decodeBase64(base64OfKeyFile, " \t\r\n");
-    if (!decoded)
-        return core::Error{"the public key is not valid Base64"};
-    std::optional<std::vector<std::uint8_t>> keyLine = decoded;
-    if (asText(*decoded).starts_with(UNTRUSTED_PREFIX)) {
-        std::vector<std::string_view> fileLines = lines(asText(*decoded));
-        if (fileLines.size() != 2)
-            return core::Error{"the public key file does not have two lines"};
-        keyLine = decodeBase64(fileLines[1]);
-        if (!keyLine)
-            return core::Error{"the public key file's second line is not valid Base64"};
-    }
-    if (keyLine->size() != KEY_LINE_BYTES || (*keyLine)[0] != 'E' || (*keyLine)[1] != 'd')
-        return core::Error{"the public key is not a minisign Ed25519 key"};
-    PublicKey key;
-    std::copy_n(keyLine->begin() + 2, key.keyId.size(), key.keyId.begin());
-    std::copy_n(keyLine->begin() + 10, key.key.size(), key.key.begin());
-    return key;
+    const core::Result<const SignatureFunctions*> functions = loaded();
+    if (!functions)
+        return functions.error();
+    return (*functions)->readPublicKey(base64OfKeyFile);
 }
 
 core::Result<SignatureCheck> SignatureCheck::read(std::string_view signatureBase64, const PublicKey& key)
 {
-    static_assert(sizeof(crypto_generichash_state) <= sizeof(m_hash) && alignof(crypto_generichash_state) <= 64);
-    if (!sodiumReady())
-        return core::Error{"libsodium could not be initialised"};
-    auto file = decodeBase64(signatureBase64, " \t\r\n");
-    if (!file)
-        return core::Error{"the signature is not valid Base64: pass the contents of the signature file "
-                           "(.sig or .minisig), not its path"};
-
-    std::vector<std::string_view> fileLines = lines(asText(*file));
-    while (!fileLines.empty() && fileLines.back().empty())
-        fileLines.pop_back();
-    if (fileLines.size() != 4)
-        return notASignatureFile("it does not have four lines");
-    if (!fileLines[0].starts_with(UNTRUSTED_PREFIX))
-        return notASignatureFile("no untrusted comment");
-    if (!fileLines[2].starts_with(TRUSTED_PREFIX))
-        return notASignatureFile("no trusted comment");
-    auto signatureLine = decodeBase64(fileLines[1]);
-    if (!signatureLine || signatureLine->size() != SIGNATURE_LINE_BYTES)
-        return notASignatureFile("the signature line is malformed");
-    auto globalSignature = decodeBase64(fileLines[3]);
-    if (!globalSignature || globalSignature->size() != crypto_sign_BYTES)
-        return notASignatureFile("the global signature line is malformed");
-
-    const std::uint8_t* algorithm = signatureLine->data();
-    const std::uint8_t* keyId = algorithm + 2;
-    const std::uint8_t* signature = keyId + 8;
-    const bool prehashed = algorithm[0] == 'E' && algorithm[1] == 'D';
-    if (algorithm[0] != 'E' || (algorithm[1] != 'd' && !prehashed))
-        return core::Error{"the signature's algorithm is not supported"};
-    if (std::memcmp(keyId, key.keyId.data(), key.keyId.size()) != 0)
-        return core::Error{"the signature was made with key " + keyIdText(keyId) + ", not with the public key "
-                           + keyIdText(key.keyId.data())};
-
+    const core::Result<const SignatureFunctions*> functions = loaded();
+    if (!functions)
+        return functions.error();
     SignatureCheck check;
-    check.m_key = key;
-    check.m_prehashed = prehashed;
-    std::copy_n(signature, crypto_sign_BYTES, check.m_signature.begin());
-    std::copy_n(globalSignature->begin(), crypto_sign_BYTES, check.m_globalSignature.begin());
-    check.m_trustedComment = std::string(fileLines[2].substr(TRUSTED_PREFIX.size()));
-    crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(check.m_hash.data()), nullptr, 0,
-                            crypto_generichash_BYTES_MAX);
+    if (core::Result<void> read = (*functions)->readSignature(signatureBase64, key, check.m_state); !read)
+        return read.error();
     return check;
 }
 
+// A check exists only once read() has loaded the module.
 void SignatureCheck::update(std::span<const std::uint8_t> part)
 {
-    if (m_prehashed)
-        crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(m_hash.data()), part.data(), part.size());
+    g_functions.load(std::memory_order_acquire)->update(m_state, part);
 }
 
 core::Result<void> SignatureCheck::verify(std::span<const std::uint8_t> whole)
 {
-    int verified = -1;
-    if (m_prehashed) {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-        crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(m_hash.data()), digest.data(),
-                                 digest.size());
-        verified = crypto_sign_verify_detached(m_signature.data(), digest.data(), digest.size(), m_key.key.data());
-    } else {
-        verified = crypto_sign_verify_detached(m_signature.data(), whole.data(), whole.size(), m_key.key.data());
-    }
-    if (verified != 0)
-        return core::Error{"the signature does not verify against the public key"};
-
-    // The trusted comment is signed together with the signature, so it cannot be swapped.
-    std::vector<std::uint8_t> signedComment(m_signature.begin(), m_signature.end());
-    signedComment.insert(signedComment.end(), m_trustedComment.begin(), m_trustedComment.end());
-    if (crypto_sign_verify_detached(m_globalSignature.data(), signedComment.data(), signedComment.size(),
-                                    m_key.key.data())
-        != 0)
-        return core::Error{"the signature's trusted comment does not verify against the public key"};
-    return {};
+    return g_functions.load(std::memory_order_acquire)->verify(m_state, whole);
 }
 
 core::Result<void> verifySignature(std::span<const std::uint8_t> data, std::string_view signatureBase64,

@@ -7,13 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include <QResource>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "support/mapped_files.h"
 #include "support/store_fixture.h"
 
+#include "core/json_reader.h"
+#include "core/json_text.h"
 #include "core/log.h"
+#include "core/model.h"
 #include "core/settings_store.h"
 #include "core/stores.h"
 #include "storage/sqlite_key_value_store.h"
@@ -64,6 +68,23 @@ TEST(app_services_test, the_audio_module_is_loaded_by_the_first_alarm_that_plays
         ::setenv("XDG_DATA_HOME", restoreData->c_str(), 1);
     else
         ::unsetenv("XDG_DATA_HOME");
+}
+
+// The program keeps each embedded document where it lies and stores and sends its text as it
+// stands (main.cpp): uncompressed, and written as the persisted JSON is.
+TEST(app_services_test, the_embedded_plant_documents_are_kept_as_the_program_writes_them)
+{
+    for (const core::PlantCatalogueEntry& plant : core::PLANT_CATALOGUE) {
+        SCOPED_TRACE(std::string(plant.id));
+        const QResource resource(QStringLiteral(":/plants/%1.json").arg(QLatin1String(plant.id)));
+        ASSERT_TRUE(resource.isValid());
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
+        const std::string_view text(reinterpret_cast<const char*>(resource.data()),
+                                    static_cast<std::size_t>(resource.size()));
+        const core::Result<core::Json> read = core::readJsonText(text);
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_TRUE(core::toJsonText(*read) == text) << "not as toJsonText writes it";
+    }
 }
 
 TEST(app_services_test, opening_the_state_store_makes_the_data_folder_and_the_database)

@@ -237,14 +237,14 @@ TEST_F(budtick_e2e_test, opens_its_window_and_ends_with_code_0_when_it_is_closed
     ASSERT_TRUE(XGetWMNormalHints(m_x, window.id, &hints, &supplied));
     EXPECT_EQ(hints.min_width, 400);
     EXPECT_EQ(hints.min_height, 500);
-    // The sound output and what it brings are loaded at the first alarm, not at start-up.
+    // The sound output and what it brings are loaded at the first alarm, the signature checks and
+    // libsodium at the first download of an installer, not at start-up.
     const std::vector<std::string> libraries = mappedFiles(budtick->pid());
     ASSERT_FALSE(libraries.empty());
     for (const std::string& library : libraries) {
-        EXPECT_EQ(library.find("budtick-audio"), std::string::npos) << library;
-        EXPECT_EQ(library.find("Multimedia"), std::string::npos) << library;
-        EXPECT_EQ(library.find("libpulse"), std::string::npos) << library;
-        EXPECT_EQ(library.find("mpg123"), std::string::npos) << library;
+        for (const char* later :
+             {"budtick-audio", "Multimedia", "libpulse", "mpg123", "budtick-signature", "libsodium"})
+            EXPECT_EQ(library.find(later), std::string::npos) << library;
     }
 
     closeAndExpectCode0(*budtick, window);

@@ -137,7 +137,7 @@ TEST(model_test, catalogues_hold_the_prebuilt_plans_plants_and_alarms)
     EXPECT_EQ(plants.at("peace-lily").growthEndFrame, 102);
     EXPECT_EQ(plants.at("snake-plant").name, "Snake Plant");
     EXPECT_EQ(plants.at("snake-plant").growthEndFrame, 310);
-    EXPECT_TRUE(plants.at("snake-plant").animationData->is_object());
+    EXPECT_TRUE(plants.at("snake-plant").animationData->json().is_object());
 
     ASSERT_EQ(ALARM_SOUNDS_MAP.size(), 5u);
     EXPECT_EQ(findAlarmSound("digital-alarm")->src, "/alarms/digital-alarm.mp3");

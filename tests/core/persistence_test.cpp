@@ -158,7 +158,7 @@ TEST(persistence_test, the_stored_plant_and_alarm_are_used_as_stored)
         R"("alarm":{"id":"bell","label":"Bell","src":"/alarms/bell.mp3"},"muted":true,"autoplay":true,"theme":"x"},"version":0})");
     Stores& s = f.open();
     EXPECT_EQ(s.settings.plant().name, "Old Name");
-    EXPECT_EQ(s.settings.plant().animationData->dump(), R"({"v":"5.7.0"})");
+    EXPECT_EQ(s.settings.plant().animationData->text(), R"({"v":"5.7.0"})");
     EXPECT_EQ(s.settings.alarm().src, "/alarms/bell.mp3");
     EXPECT_TRUE(s.settings.muted());
     EXPECT_TRUE(s.settings.autoplay());

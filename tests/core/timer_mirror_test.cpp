@@ -59,8 +59,11 @@ TEST(timer_mirror_test, the_first_update_fills_the_copy_and_the_payload_round_tr
     EXPECT_EQ(order,
               (std::vector<std::string>{"timeLeft", "type", "plant", "sessions", "activeSessionIndex", "sessionLength",
                                         "status"}));
-    EXPECT_EQ(payload, firstUpdate());
-    EXPECT_FALSE(applyTimerUpdate(copy, payload).any()) << "an update equal to the copy changes nothing";
+    // As the windows pass it: written out (the plant's document as it is kept) and read again.
+    const Result<Json> passed = readJsonText(toJsonText(payload));
+    ASSERT_TRUE(passed);
+    EXPECT_EQ(*passed, firstUpdate());
+    EXPECT_FALSE(applyTimerUpdate(copy, *passed).any()) << "an update equal to the copy changes nothing";
 }
 
 TEST(timer_mirror_test, each_field_is_replaced_only_by_a_real_change)

@@ -16,7 +16,7 @@ using testing::FakePlayer;
 
 core::PlantAnimation plant(const char* id, double growthEndFrame, double frames, double fps)
 {
-    auto document = std::make_shared<const core::Json>(core::Json{{"op", frames}, {"fr", fps}});
+    auto document = std::make_shared<const core::AnimationText>(core::Json{{"op", frames}, {"fr", fps}});
     return {id, id, document, growthEndFrame};
 }
 
@@ -39,8 +39,9 @@ core::SessionList planOf(const std::vector<double>& minutes, int active)
 struct Fixture {
     std::shared_ptr<FakePlayer::Log> log = std::make_shared<FakePlayer::Log>();
     PlantProgress layer{[this](const core::AnimationDocument& document) {
-        return std::make_unique<FakePlayer>((*document)["op"].get<double>(),
-                                            (*document)["op"].get<double>() / (*document)["fr"].get<double>(), log);
+        const core::Json read = document->json();
+        return std::make_unique<FakePlayer>(read["op"].get<double>(),
+                                            read["op"].get<double>() / read["fr"].get<double>(), log);
     }};
     FaceState state;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace budtick::style {
@@ -59,6 +60,77 @@ TEST(shadow_test, blur_matches_three_plain_box_passes)
         const QImage expected = referenceBlur(image, c.radius);
         blurAlpha(image, c.sigma);
         EXPECT_EQ(image, expected) << c.width << "x" << c.height << " sigma " << c.sigma;
+    }
+}
+
+// One shadow the plain way, on a canvas of its own at `ratio` device pixels a pixel: the spread
+// box's coverage blurred, black at the shadow's opacity, nothing under the box itself.
+QImage referenceShadow(QSize canvas, qreal ratio, const QRectF& box, qreal radius, const BoxShadow& shadow)
+{
+    QImage mask(canvas * ratio, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const qreal grow = shadow.spread;
+        p.drawRoundedRect(box.translated(0, shadow.dy).adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow),
+                          std::max(0.0, radius + grow));
+    }
+    blurAlpha(mask, shadow.blur / 2 * ratio);
+    QImage image = shadowFromMask(mask, shadow.alpha);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(ratio, ratio);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(box, radius, radius);
+    return image;
+}
+
+// The shadow is kept without the transparent part under the box: what it paints must be every
+// pixel of the whole picture, wherever the box's corners and antialiasing reach.
+TEST(shadow_test, a_shadow_paints_every_pixel_of_its_whole_picture)
+{
+    const struct {
+        const char* name;
+        QRectF box;  // on eighths of a device pixel, where the picture's box is the canvas's
+        qreal radius;
+        qreal ratio;
+    } cases[] = {
+        {"a wide box, small corners", {40, 30, 250, 170}, 8, 1},
+        {"a pill", {30, 30, 120, 30}, 15, 1},
+        {"a tall pill", {30, 30, 30, 150}, 15, 1},
+        {"a box too small for a hole", {30, 30, 6, 5}, 2, 1},
+        {"square corners", {30, 30, 80, 60}, 0, 1},
+        {"twice the pixels", {40, 30, 130, 70}, 9, 2},
+        {"between pixels", {40.5, 30.25, 200.75, 90.5}, 8, 1},
+        {"a pill between pixels", {30.125, 30.5, 120.5, 30.25}, 15.125, 1},
+        {"between half pixels", {40.25, 30.75, 130.5, 70.25}, 9, 2},
+    };
+    const std::initializer_list<BoxShadow> shadows = {{1, 3, 0, 0.1}, {10, 15, -3, 0.12}};
+    for (const auto& c : cases) {
+        const QSize canvas(static_cast<int>(c.box.right()) + 60, static_cast<int>(c.box.bottom()) + 60);
+        QImage painted(canvas * c.ratio, QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(c.ratio);
+        painted.fill(Qt::transparent);
+        QImage expected = painted;
+        {
+            QPainter p(&painted);
+            paintBoxShadow(p, c.box, c.radius, shadows);
+        }
+        {
+            QPainter p(&expected);
+            for (const BoxShadow& shadow : shadows) {
+                QImage layer = referenceShadow(canvas, c.ratio, c.box, c.radius, shadow);
+                layer.setDevicePixelRatio(c.ratio);
+                p.drawImage(QPointF(0, 0), layer);
+            }
+        }
+        EXPECT_TRUE(painted == expected) << c.name;
     }
 }
 

@@ -14,7 +14,7 @@ namespace budtick::testing {
 inline core::PlantAnimationsMap testPlants()
 {
     return core::buildPlantAnimationsMap([](std::string_view id) {
-        return std::make_shared<const core::Json>(core::Json{{"nm", std::string(id)}, {"fr", 24}});
+        return std::make_shared<const core::AnimationText>(core::Json{{"nm", std::string(id)}, {"fr", 24}});
     });
 }
 

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "signing_key.h"
+#include "support/mapped_files.h"
 
 namespace budtick::updater {
 namespace {
@@ -181,6 +184,61 @@ TEST_F(minisign_test, reads_what_the_minisign_tool_writes)
         EXPECT_FALSE(verifySignature(flipped, signature, *key));
     }
     fs::remove_all(folder);
+}
+
+// Exits with 0 when each module that cannot be used gives its reason, no failure sticks, and the
+// module of the build tree then does the checks. In a process of its own: once loaded, the
+// module stays for the process's life.
+[[noreturn]] void loadAfterEveryFailure()
+{
+    namespace fs = std::filesystem;
+    const auto fail = [](const std::string& why) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::_Exit(1);
+    };
+    const std::vector<fs::path> candidates = signatureModuleCandidates();
+    const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
+    if (candidates.size() != 2 || candidates[0] != folder / "budtick-signature.so"
+        || candidates[1].parent_path().filename() != "budtick" || !fs::is_regular_file(candidates[0]))
+        fail("not looked for beside the program, then in the installed library folder");
+    if (testing::mappedIntoThisProcess("budtick-signature.so"))
+        fail("loaded before the first check");
+
+    std::string root = (fs::temp_directory_path() / "budtick-signature-test-XXXXXX").string();
+    if (!::mkdtemp(root.data()))
+        fail("no temporary folder");
+    const fs::path text = fs::path(root) / "budtick-signature.so";
+    std::ofstream(text) << "not a library\n";
+    Dl_info sodium{};
+    if (::dladdr(reinterpret_cast<void*>(&sodium_init), &sodium) == 0 || !sodium.dli_fname)
+        fail("libsodium is not found");
+    const fs::path missing = fs::path(root) / "nowhere" / "budtick-signature.so";
+    const struct {
+        std::vector<fs::path> candidates;
+        std::string expected;  // the reason, or its beginning
+    } cases[] = {
+        {{missing}, "the signature module budtick-signature.so is missing (looked for " + missing.string() + ")"},
+        {{}, "the signature module budtick-signature.so is missing (looked for nothing)"},
+        {{text, candidates[0]}, "cannot load the signature module: " + text.string() + ": "},
+        {{sodium.dli_fname},
+         "the signature module " + std::string(sodium.dli_fname) + " does not belong to this build"},
+    };
+    for (const auto& c : cases) {
+        const core::Result<void> loaded = loadSignatureModule(c.candidates);
+        if (loaded || !loaded.error().message.starts_with(c.expected))
+            fail("expected \"" + c.expected + "\", got \"" + (loaded ? "loaded" : loaded.error().message) + "\"");
+    }
+    fs::remove_all(root);
+    const core::Result<PublicKey> key = readPublicKey(testing::SigningKey().publicKeyText());
+    if (!key || !testing::mappedIntoThisProcess("budtick-signature.so"))
+        fail("the first check did not load the module: " + (key ? std::string() : key.error().message));
+    std::_Exit(0);
+}
+
+TEST(minisign_module_test, loads_at_the_first_check_and_after_a_module_that_could_not_be_used)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(loadAfterEveryFailure(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ core::AnimationDocument plantDocument(std::string_view id)
     std::stringstream text;
     text << file.rdbuf();
     core::Result<core::Json> parsed = core::readJsonText(text.str());
-    return parsed ? std::make_shared<const core::Json>(std::move(*parsed)) : core::emptyAnimationDocument();
+    return parsed ? std::make_shared<const core::AnimationText>(*parsed) : core::emptyAnimationDocument();
 }
 
 // Most days of the four weeks up to 16 December 2026 have focus, some a finished plan.

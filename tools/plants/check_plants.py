@@ -38,6 +38,17 @@ def png_header_size(data):
     return struct.unpack(">II", data[16:24])
 
 
+def whole_as_int(value):
+    """As lottie.whole_as_int: every whole float as an int."""
+    if isinstance(value, float) and value.is_integer() and abs(value) < 1e21:
+        return int(value)
+    if isinstance(value, dict):
+        return {key: whole_as_int(item) for key, item in value.items()}
+    if isinstance(value, list):
+        return [whole_as_int(item) for item in value]
+    return value
+
+
 def check_compact(text):
     """The file must be the compact form of its own content."""
     try:
@@ -46,6 +57,8 @@ def check_compact(text):
         return ["not JSON: %s" % e]
     if json.dumps(doc, separators=(",", ":"), ensure_ascii=False) != text:
         return ["not compact JSON (whitespace or escapes outside the compact form)"]
+    if json.dumps(whole_as_int(doc), separators=(",", ":"), ensure_ascii=False) != text:
+        return ["a whole number written with a fraction (2.0 where the program writes 2)"]
     return []
 
 

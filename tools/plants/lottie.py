@@ -73,9 +73,21 @@ def animated(keys, ease=EASE, legacy=False, dims=1, spatial=False):
     return {"a": 1, "k": out}
 
 
+def whole_as_int(value):
+    """The value with every whole float (2.0) as an int (2), as JSON.stringify spells it: the
+    program stores and sends the embedded documents as they stand, in that spelling."""
+    if isinstance(value, float) and value.is_integer() and abs(value) < 1e21:
+        return int(value)
+    if isinstance(value, dict):
+        return {key: whole_as_int(item) for key, item in value.items()}
+    if isinstance(value, list):
+        return [whole_as_int(item) for item in value]
+    return value
+
+
 def dumps(doc):
     """Compact, stable JSON (insertion order is the document order)."""
-    return json.dumps(doc, separators=(",", ":"), ensure_ascii=True, allow_nan=False)
+    return json.dumps(whole_as_int(doc), separators=(",", ":"), ensure_ascii=True, allow_nan=False)
 
 
 def _chunk(kind, data):

@@ -226,6 +226,7 @@ class CheckerFindsFaults(unittest.TestCase):
             ("pretty", json.dumps(doc, indent=1), "not compact"),
             ("trailing newline", lottie.dumps(doc) + "\n", "not compact"),
             ("bloated", lottie.dumps(dict(doc, meta={"d": "x" * 20000})), "compact size"),
+            ("whole number as a float", lottie.dumps(doc).replace('"fr":24', '"fr":24.0', 1), "with a fraction"),
         ]
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "peace-lily.json")

@@ -73,18 +73,19 @@ LoadedAnimation::LoadedAnimation(LoadedAnimation&&) noexcept = default;
 LoadedAnimation& LoadedAnimation::operator=(LoadedAnimation&&) noexcept = default;
 LoadedAnimation::~LoadedAnimation() = default;
 
-core::Result<LoadedAnimation> loadAnimation(const core::Json& document)
+namespace {
+
+// `document` is stretched and its pictures made ready where it stands.
+core::Result<LoadedAnimation> loadInPlace(core::Json& document, const Timeline& timeline)
 {
-    const std::optional<Timeline> timeline = readTimeline(document);
-    if (!timeline)
-        return core::Error{"not a playable animation: missing or zero frame rate, length or size"};
     std::unique_ptr<rlottie::Animation> animation;
     try {
-        core::Json stretched = timeStretched(document);
-        if (const core::Result<void> embedded = keepImagesEmbedded(stretched); !embedded)
+        stretchTime(document);
+        if (const core::Result<void> embedded = keepImagesEmbedded(document); !embedded)
             return core::Error{"refusing the animation: " + embedded.error().message};
         // Invalid UTF-8 in names must not stop the dump; rlottie never reads them.
-        std::string text = stretched.dump(-1, ' ', false, core::Json::error_handler_t::replace);
+        std::string text = document.dump(-1, ' ', false, core::Json::error_handler_t::replace);
+        core::Json().swap(document);  // rlottie's parse needs the memory more
         // No model cache: it is keyed by name, and every load here is its own document.
         animation = rlottie::Animation::loadFromData(std::move(text), std::string(), NO_RESOURCE_FOLDER, false);
     } catch (const std::exception& error) {
@@ -92,7 +93,35 @@ core::Result<LoadedAnimation> loadAnimation(const core::Json& document)
     }
     if (!animation || animation->totalFrame() == 0)
         return core::Error{"rlottie refused the animation"};
-    return LoadedAnimation{*timeline, std::move(animation)};
+    return LoadedAnimation{timeline, std::move(animation)};
+}
+
+}  // namespace
+
+core::Result<LoadedAnimation> loadAnimation(const core::Json& document)
+{
+    const std::optional<Timeline> timeline = readTimeline(document);
+    if (!timeline)
+        return core::Error{"not a playable animation: missing or zero frame rate, length or size"};
+    try {
+        core::Json copy = document;
+        return loadInPlace(copy, *timeline);
+    } catch (const std::exception& error) {
+        return core::Error{std::string("cannot prepare the animation: ") + error.what()};
+    }
+}
+
+core::Result<LoadedAnimation> loadAnimation(const core::AnimationText& document)
+{
+    try {
+        core::Json read = document.json();
+        const std::optional<Timeline> timeline = readTimeline(read);
+        if (!timeline)
+            return core::Error{"not a playable animation: missing or zero frame rate, length or size"};
+        return loadInPlace(read, *timeline);
+    } catch (const std::exception& error) {
+        return core::Error{std::string("cannot prepare the animation: ") + error.what()};
+    }
 }
 
 }  // namespace budtick::face

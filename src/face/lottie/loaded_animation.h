@@ -35,5 +35,7 @@ struct LoadedAnimation {
 /// rlottie's load, from memory, with no model cache and no folder to read files from. The error
 /// says which step refused the document, as a line for the log. Never throws.
 [[nodiscard]] core::Result<LoadedAnimation> loadAnimation(const core::Json& document);
+/// The same for a document kept as text: read, stretched in place and let go once rlottie has it.
+[[nodiscard]] core::Result<LoadedAnimation> loadAnimation(const core::AnimationText& document);
 
 }  // namespace budtick::face

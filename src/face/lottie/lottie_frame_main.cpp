@@ -69,14 +69,13 @@ int main(int argc, char** argv)
         return fail("cannot read " + docPath);
     std::ostringstream text;
     text << file.rdbuf();
-    auto document = std::make_shared<budtick::core::Json>(
-        budtick::core::Json::parse(text.str(), nullptr, /*allow_exceptions=*/false));
-    if (document->is_discarded())
+    const budtick::core::Json document = budtick::core::Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    if (document.is_discarded())
         return fail(docPath + " is not JSON");
 
     SystemClock clock;
     budtick::face::LottiePlayer player(clock);
-    player.load(document);
+    player.load(std::make_shared<const budtick::core::AnimationText>(document));
     if (!player.isReady())
         return fail(docPath + " is not a playable Lottie document");
     if (frame < 0 || frame > player.lastFrame() + 1e-9)

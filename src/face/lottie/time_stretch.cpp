@@ -80,8 +80,14 @@ void stretchLayers(core::Json& owner)
 core::Json timeStretched(const core::Json& document)
 {
     core::Json stretched = document;
+    stretchTime(stretched);
+    return stretched;
+}
+
+void stretchTime(core::Json& stretched)
+{
     if (!stretched.is_object())
-        return stretched;
+        return;
 
     stretchMember(stretched, "fr");
     stretchMember(stretched, "ip");
@@ -105,7 +111,6 @@ core::Json timeStretched(const core::Json& document)
             stretchMember(marker, "dr");
         }
     }
-    return stretched;
 }
 
 std::int64_t stretchedFrame(double frame) { return std::llround(frame * TIME_STRETCH); }

@@ -17,6 +17,8 @@ inline constexpr double TIME_STRETCH = 100;
 /// (seconds), `sr`, easing handles, tangents and the gradient type `t`. Anything that is not
 /// shaped like a Lottie document is copied unchanged; this never throws for lack of structure.
 [[nodiscard]] core::Json timeStretched(const core::Json& document);
+/// The same, in place.
+void stretchTime(core::Json& document);
 
 /// The stretched frame that shows `frame` (counted from the document's in point):
 /// round(frame × TIME_STRETCH), rounded after multiplying so that 49.3 gives 4930.

@@ -214,11 +214,11 @@ TEST(embedded_images_test, embedded_pictures_draw_however_the_asset_marks_them)
         {"\"e\" 1 beside a folder", [](core::Json& asset) { asset["u"] = "/nonexistent/"; }},
     };
     for (const Case& c : cases) {
-        core::Json document = *plantDocument("peace-lily");
+        core::Json document = plantDocument("peace-lily")->json();
         for (core::Json& asset : document["assets"])
             c.mark(asset);
         LottiePlayer player(clock);
-        player.load(std::make_shared<const core::Json>(std::move(document)));
+        player.load(std::make_shared<const core::AnimationText>(document));
         ASSERT_TRUE(player.isReady()) << c.name;
         player.goToAndStop(100);
         EXPECT_TRUE(player.render(QSize(120, 120)) == expected) << c.name;

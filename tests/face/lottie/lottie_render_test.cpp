@@ -136,7 +136,8 @@ TEST(lottie_render_test, whole_frames_match_the_unstretched_document_pixel_for_p
     for (const auto& [plant, frames] :
          {Case{"peace-lily", {0, 24, 49, 96, 143}}, Case{"snake-plant", {0, 9, 95, 309, 428}}}) {
         const auto document = plantDocument(plant);
-        auto original = rlottie::Animation::loadFromData(document->dump(), std::string(), std::string(), false);
+        auto original =
+            rlottie::Animation::loadFromData(std::string(document->text()), std::string(), std::string(), false);
         ASSERT_TRUE(original) << plant;
         LottiePlayer player(clock);
         player.load(document);

@@ -19,12 +19,12 @@ inline core::AnimationDocument plantDocument(std::string_view id)
     std::ifstream file(std::string(BUDTICK_ASSETS_DIR) + "/plants/" + std::string(id) + ".json");
     std::ostringstream text;
     text << file.rdbuf();
-    return std::make_shared<const core::Json>(core::Json::parse(text.str()));
+    return std::make_shared<const core::AnimationText>(core::Json::parse(text.str()));
 }
 
 inline core::AnimationDocument documentFrom(std::string_view text)
 {
-    return std::make_shared<const core::Json>(core::Json::parse(text));
+    return std::make_shared<const core::AnimationText>(core::Json::parse(text));
 }
 
 }  // namespace budtick::testing

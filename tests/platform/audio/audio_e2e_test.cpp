@@ -465,8 +465,8 @@ TEST_F(audio_e2e_test, the_programs_alarms_play_through_the_module_it_loads_at_t
         });
     budtick::testing::MemoryKeyValueStore storage;
     core::NullUsageEvents events;
-    const core::PlantAnimationsMap plants =
-        core::buildPlantAnimationsMap([](std::string_view) { return std::make_shared<const core::Json>(); });
+    const core::PlantAnimationsMap plants = core::buildPlantAnimationsMap(
+        [](std::string_view) { return std::make_shared<const core::AnimationText>(core::Json()); });
     LazyAlarmOutput output;
     core::SettingsStore settings(&storage, events, output, plants);
 
