@@ -98,8 +98,25 @@ void MainFrame::showPage(const std::string& path)
 void MainFrame::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Once per load of the views: the version and one update check.
-    m_updates->start();
+    // Once per load of the views: the version and one update check, once the window's first
+    // frame is drawn. The check starts a thread and the request helper, which the first frame
+    // would otherwise wait for on a machine with few cores.
+    if (!m_checkAsked) {
+        m_checkAsked = true;
+        m_waitingForPaint = window();
+        m_waitingForPaint->installEventFilter(this);
+    }
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_waitingForPaint && event->type() == QEvent::Paint) {
+        m_waitingForPaint->removeEventFilter(this);
+        m_waitingForPaint = nullptr;
+        // The frame is flushed to the screen before the event loop takes this.
+        QMetaObject::invokeMethod(m_updates, &UpdateChecker::start, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainFrame::resizeEvent(QResizeEvent* event)

@@ -35,6 +35,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPage(const std::string& path);
@@ -45,6 +46,8 @@ private:
     QScrollArea* m_scroll;
     kit::ToastArea* m_toasts;
     UpdateChecker* m_updates;
+    QWidget* m_waitingForPaint = nullptr;  // the window whose first paint starts the update check
+    bool m_checkAsked = false;
     std::unique_ptr<PlantStills> m_plantStills;  // kept across pages: the calendar's plants
 };
 

@@ -52,6 +52,9 @@ struct CheckedFrame : testing::ViewFixture {
         frame->resize(700, 760);
         frame->show();
         QCoreApplication::processEvents();
+        EXPECT_EQ(calls("updater:check"), 0) << "asked before the first frame";
+        frame->repaint();  // the first frame
+        QCoreApplication::processEvents();
     }
 
     [[nodiscard]] UpdateChecker& checker() const
