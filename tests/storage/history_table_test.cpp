@@ -17,6 +17,12 @@
 namespace budtick::storage {
 namespace {
 
+// The tables of a file of schema 3, before the history, as the program then made them.
+constexpr const char* SCHEMA_3_TABLES = "CREATE TABLE entries(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                                        "CREATE TABLE usage_events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT"
+                                        " UNIQUE, body TEXT, claim TEXT, claimed_at INTEGER);"
+                                        "CREATE TABLE usage_identity(key TEXT PRIMARY KEY, value TEXT);";
+
 using core::HistoryRecord;
 using core::SessionOutcome;
 using history_table_test = testing::StateFolderTest;
@@ -54,11 +60,7 @@ TEST_F(history_table_test, todays_file_gains_an_empty_history_and_keeps_every_en
         // A file of schema 3, as the program before the history wrote it.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
-        std::string sql = "CREATE TABLE entries(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                          "CREATE TABLE usage_events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT UNIQUE,"
-                          " body TEXT, claim TEXT, claimed_at INTEGER);"
-                          "CREATE TABLE usage_identity(key TEXT PRIMARY KEY, value TEXT);"
-                          "PRAGMA user_version = 3;";
+        std::string sql = std::string(SCHEMA_3_TABLES) + "PRAGMA user_version = 3;";
         for (const auto& entry : entries)
             sql += "INSERT INTO entries VALUES('" + entry[0] + "', '" + entry[1] + "');";
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -228,18 +230,15 @@ TEST_F(history_table_test, a_history_saved_before_the_kept_figures_gets_them_fro
         // A file of schema 4, as the program that first kept the history wrote it.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
-        std::string sql = "CREATE TABLE entries(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                          "CREATE TABLE usage_events(seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT UNIQUE,"
-                          " body TEXT, claim TEXT, claimed_at INTEGER);"
-                          "CREATE TABLE usage_identity(key TEXT PRIMARY KEY, value TEXT);"
-                          "CREATE TABLE history(id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"
-                          " ended_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL, day INTEGER NOT NULL,"
-                          " type TEXT NOT NULL, planned_seconds REAL NOT NULL, elapsed_seconds REAL NOT NULL,"
-                          " outcome TEXT NOT NULL, preset TEXT NOT NULL, plant TEXT NOT NULL,"
-                          " plan_completed INTEGER NOT NULL);"
-                          "CREATE INDEX history_by_day ON history(day);"
-                          "CREATE INDEX history_by_outcome ON history(type, outcome, day);"
-                          "PRAGMA user_version = 4;";
+        std::string sql = std::string(SCHEMA_3_TABLES)
+            + "CREATE TABLE history(id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"
+              " ended_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL, day INTEGER NOT NULL,"
+              " type TEXT NOT NULL, planned_seconds REAL NOT NULL, elapsed_seconds REAL NOT NULL,"
+              " outcome TEXT NOT NULL, preset TEXT NOT NULL, plant TEXT NOT NULL,"
+              " plan_completed INTEGER NOT NULL);"
+              "CREATE INDEX history_by_day ON history(day);"
+              "CREATE INDEX history_by_outcome ON history(type, outcome, day);"
+              "PRAGMA user_version = 4;";
         for (const HistoryRecord& r : saved) {
             sql += "INSERT INTO history(started_ms, ended_ms, utc_offset, day, type, planned_seconds,"
                    " elapsed_seconds, outcome, preset, plant, plan_completed) VALUES("

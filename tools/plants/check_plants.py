@@ -13,6 +13,8 @@ import os
 import struct
 import sys
 
+from lottie import whole_as_int
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DIR = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "plants"))
 
@@ -36,17 +38,6 @@ def png_header_size(data):
     if len(data) < 24 or data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
         raise ValueError("not a PNG")
     return struct.unpack(">II", data[16:24])
-
-
-def whole_as_int(value):
-    """As lottie.whole_as_int: every whole float as an int."""
-    if isinstance(value, float) and value.is_integer() and abs(value) < 1e21:
-        return int(value)
-    if isinstance(value, dict):
-        return {key: whole_as_int(item) for key, item in value.items()}
-    if isinstance(value, list):
-        return [whole_as_int(item) for item in value]
-    return value
 
 
 def check_compact(text):
