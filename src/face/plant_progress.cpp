@@ -113,6 +113,13 @@ void PlantProgress::seek(const FaceState& state)
     m_player->goToAndStop((startShares[at] + share * progress) * m_growthEndFrame);
 }
 
+qint64 PlantProgress::frameKey(const QRect& innerSquare, qreal devicePixelRatio) const
+{
+    if (!m_player || !m_player->isReady() || innerSquare.isEmpty())
+        return 0;
+    return m_player->render(innerSquare.size(), devicePixelRatio).cacheKey();
+}
+
 void PlantProgress::paint(QPainter& painter, const QRect& innerSquare, const QRect& exposed) const
 {
     if (!m_player || !m_player->isReady())

@@ -33,6 +33,9 @@ public:
     // Draws the current frame filling `innerSquare` (whole pixels), as far as it lies in
     // `exposed`; nothing without a plant or a plan.
     void paint(QPainter& painter, const QRect& innerSquare, const QRect& exposed) const;
+    // Tells one picture of the plant from another: the same number while `paint` would draw the
+    // same pixels into `innerSquare`, 0 when it would draw nothing.
+    [[nodiscard]] qint64 frameKey(const QRect& innerSquare, qreal devicePixelRatio) const;
 
     // Called when the player's picture changes between redraws.
     void setRepaintHandler(std::function<void()> handler);

@@ -1,6 +1,8 @@
 #include "timer_display.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -33,6 +35,16 @@ constexpr double TEXT_SHADOW_DROP = 0.008;
 constexpr double TEXT_SHADOW_BLUR = 0.02;
 constexpr double TEXT_SHADOW_ALPHA = 0.2;
 
+// The face's inner square, which the plant fills, in whole pixels.
+QRect innerSquareOf(const QRectF& face)
+{
+    const qreal inset = face.width() * (1 - TimerDisplay::INNER_SQUARE) / 2;
+    return face.adjusted(inset, inset, -inset, -inset).toAlignedRect();
+}
+
+// Room around the readout's box for its shadow and the digits' shadows.
+qreal readoutMargin(qreal faceWidth) { return std::max<qreal>(12, 4 + faceWidth * 0.03); }
+
 }  // namespace
 
 TimerDisplay::TimerDisplay(AnimationPlayerFactory playerFactory, QWidget* parent)
@@ -45,11 +57,7 @@ TimerDisplay::TimerDisplay(AnimationPlayerFactory playerFactory, QWidget* parent
     setSizePolicy(policy);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     // The plant repaints only the face's inner square, and only when its picture changes.
-    m_plant.setRepaintHandler([this] {
-        const QRectF face = faceRect();
-        const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
-        update(face.adjusted(inset, inset, -inset, -inset).toAlignedRect());
-    });
+    m_plant.setRepaintHandler([this] { update(innerSquareOf(faceRect())); });
     setAccessibleName(QStringLiteral("Timer"));
     updateAccessibleText();
 }
@@ -67,10 +75,22 @@ void TimerDisplay::setState(const FaceState& state)
     if (state.sessions != m_state.sessions)
         m_finished = measureOf(state.sessions)->finished;
     m_state = state;
-    m_plant.update(m_state);
     updateAccessibleText();
     if (emptinessChanged)
         updateGeometry();
+    // A minimised or covered window shows nothing: the face and its plant catch up when it is
+    // drawn next, which is at once when it can be seen again (it is marked for drawing whole).
+    if (isVisible() && (!updatesEnabled() || window()->isMinimized())) {
+        if (!std::exchange(m_behind, true))
+            update();
+        return;
+    }
+    if (std::exchange(m_behind, false)) {
+        m_plant.update(m_state);
+        update();
+        return;
+    }
+    m_plant.update(m_state);
     if (!onlyTimeChanged)
         update();
     else if (timeText() != oldTime)
@@ -96,8 +116,7 @@ QRect TimerDisplay::readoutDirtyRect(const QString& label, const QString& time) 
 {
     if (time.isEmpty())
         return {};
-    // The box with room for its shadow and the digits' shadow.
-    const qreal margin = 4 + faceRect().width() * 0.03;
+    const qreal margin = readoutMargin(faceRect().width());
     return layoutReadout(faceRect(), label, time).box.adjusted(-margin, -margin, margin, margin).toAlignedRect();
 }
 
@@ -147,7 +166,7 @@ QSize TimerDisplay::minimumSizeHint() const { return {120, isEmptyPlan() ? heigh
 
 QRectF TimerDisplay::faceRect() const
 {
-    // On whole pixels, so the cached dial and the plant are copied, never resampled.
+    // On whole pixels, so the plant and the readout's picture are copied, never resampled.
     const int side = qMin(width(), height());
     return {static_cast<qreal>((width() - side) / 2), 0, static_cast<qreal>(side), static_cast<qreal>(side)};
 }
@@ -155,7 +174,7 @@ QRectF TimerDisplay::faceRect() const
 void TimerDisplay::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange)
-        m_dialCacheKey.reset();
+        m_readoutGroundKey.reset();
     base::changeEvent(event);
 }
 
@@ -172,12 +191,19 @@ void TimerDisplay::paintEvent(QPaintEvent* event)
     }
     const QRectF face = faceRect();
     // A tick exposes only the readout; copy only that much of the dial and the plant.
+    if (std::exchange(m_behind, false))
+        m_plant.update(m_state);
     const QRect exposed = event->rect();
-    paintDial(painter, face, exposed);
-    const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
-    m_plant.paint(painter, face.adjusted(inset, inset, -inset, -inset).toAlignedRect(), exposed);
-    if (!m_finished)
-        paintReadout(painter, face, exposed);
+    if (m_finished) {
+        paintDial(painter, face, exposed);
+        m_plant.paint(painter, innerSquareOf(face), exposed);
+    } else {
+        paintWithReadout(painter, face, exposed);
+    }
+    // The dial's picture is kept while the plant plays, which draws the face's middle at the
+    // display's rate; at rest a tick needs only the readout's picture.
+    if (!m_plant.player() || !m_plant.player()->isPlaying())
+        m_dial = QPixmap();
 }
 
 QStringList TimerDisplay::emptyPlanLines(int width) const
@@ -213,12 +239,16 @@ void TimerDisplay::paintEmptyPlan(QPainter& painter)
 
 void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect& exposed)
 {
+    const QRect target = exposed.intersected(face.toRect());
+    if (target.isEmpty())
+        return;
+    // Drawn whole into a picture and copied from it, so that its pixels are the same however much
+    // of it is drawn.
     const style::Palette& palette = style::paletteOf(this);
     const qreal ratio = devicePixelRatioF();
     const DialKey key{face.width(), ratio, &palette};
-    if (key != m_dialCacheKey) {
-        const QSize pixels = (face.size() * ratio).toSize();
-        QPixmap dial(pixels);
+    if (m_dial.isNull() || key != m_dialKey) {
+        QPixmap dial((face.size() * ratio).toSize());
         dial.setDevicePixelRatio(ratio);
         dial.fill(Qt::transparent);
         QPainter p(&dial);
@@ -233,12 +263,11 @@ void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect&
         const qreal inset = face.width() * (1 - INNER_SQUARE) / 2;
         TimerTicks::paint(p, square.adjusted(inset, inset, -inset, -inset), palette);
         p.end();
-        m_dialCache = dial;
-        m_dialCacheKey = key;
+        m_dial = dial;
+        m_dialKey = key;
     }
-    const QRect target = exposed.intersected(face.toRect());
-    const QRectF source = QRectF(target.translated(-face.topLeft().toPoint())).adjusted(0, 0, 0, 0);
-    painter.drawPixmap(QRectF(target), m_dialCache, QRectF(source.topLeft() * ratio, source.size() * ratio));
+    const QRectF source = QRectF(target.translated(-face.topLeft().toPoint()));
+    painter.drawPixmap(QRectF(target), m_dial, QRectF(source.topLeft() * ratio, source.size() * ratio));
 }
 
 TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, const QString& label,
@@ -275,47 +304,51 @@ TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, cons
     return layout;
 }
 
-void TimerDisplay::paintReadoutBackground(QPainter& painter, const ReadoutLayout& layout, qreal faceWidth,
-                                          const QString& label)
+bool TimerDisplay::prepareReadoutGround(const QRectF& face, const ReadoutLayout& layout, const QString& label)
 {
     const style::Palette& palette = style::paletteOf(this);
     const qreal ratio = devicePixelRatioF();
-    const ReadoutBackgroundKey key{layout.box, layout.pill, faceWidth, ratio, &palette, label};
-    if (key != m_readoutBackgroundKey) {
-        // Room for the shadows around the box; the picture's corner on a whole device pixel so
-        // that the box keeps its place to the fraction of a pixel.
-        constexpr qreal margin = 12;
-        const QPointF origin(std::floor((layout.box.left() - margin) * ratio) / ratio,
-                             std::floor((layout.box.top() - margin) * ratio) / ratio);
-        const QPointF end = layout.box.bottomRight() + QPointF(margin, margin);
-        const QSizeF size(end.x() - origin.x(), end.y() - origin.y());
-        QPixmap picture((size * ratio).toSize() + QSize(1, 1));
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-origin);
-        const qreal radius = faceWidth * 0.02;
-        paintBoxShadow(p, layout.box, radius, SMALL_SHADOW);
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette.color(ColorRole::Muted, 0.4));
-        p.drawRoundedRect(layout.box, radius, radius);
-        if (!label.isEmpty()) {
-            const qreal pillRadius = layout.pill.height() / 2;
-            paintBoxShadow(p, layout.pill, pillRadius, SMALL_SHADOW);
-            p.setBrush(palette.color(ColorRole::Card));
-            p.setPen(QPen(palette.color(ColorRole::Border), 1));
-            p.drawRoundedRect(layout.pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
-            p.setFont(style::baseFont(faceWidth * 0.065));
-            p.setPen(palette.color(ColorRole::MutedForeground));
-            p.drawText(layout.pill, Qt::AlignCenter, label);
-        }
-        p.end();
-        m_readoutBackground = picture;
-        m_readoutBackgroundOrigin = origin;
-        m_readoutBackgroundKey = key;
+    const qreal faceWidth = face.width();
+    const QRect inner = innerSquareOf(face);
+    const ReadoutGroundKey key{face, layout.box, layout.pill, ratio, &palette, label, m_plant.frameKey(inner, ratio)};
+    if (key == m_readoutGroundKey)
+        return false;
+    // Room for the shadows around the box and the digits' own; the picture's corner on a whole
+    // device pixel, so that every layer is copied into it pixel for pixel.
+    const qreal margin = readoutMargin(faceWidth);
+    const QPointF origin(std::floor((layout.box.left() - margin) * ratio) / ratio,
+                         std::floor((layout.box.top() - margin) * ratio) / ratio);
+    const QPointF end = layout.box.bottomRight() + QPointF(margin, margin);
+    const QSize pixels = (QSizeF(end.x() - origin.x(), end.y() - origin.y()) * ratio).toSize() + QSize(1, 1);
+    m_readoutGroundArea = QRectF(origin, QSizeF(pixels) / ratio);
+    if (m_readoutGround.size() != pixels)
+        m_readoutGround = QPixmap(pixels);
+    m_readoutGround.setDevicePixelRatio(ratio);
+    m_readoutGround.fill(Qt::transparent);
+    QPainter p(&m_readoutGround);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-origin);
+    const QRect area = m_readoutGroundArea.toAlignedRect();
+    paintDial(p, face, area);
+    m_plant.paint(p, inner, area);
+    const qreal radius = faceWidth * 0.02;
+    paintBoxShadow(p, layout.box, radius, SMALL_SHADOW);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette.color(ColorRole::Muted, 0.4));
+    p.drawRoundedRect(layout.box, radius, radius);
+    if (!label.isEmpty()) {
+        const qreal pillRadius = layout.pill.height() / 2;
+        paintBoxShadow(p, layout.pill, pillRadius, SMALL_SHADOW);
+        p.setBrush(palette.color(ColorRole::Card));
+        p.setPen(QPen(palette.color(ColorRole::Border), 1));
+        p.drawRoundedRect(layout.pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
+        p.setFont(style::baseFont(faceWidth * 0.065));
+        p.setPen(palette.color(ColorRole::MutedForeground));
+        p.drawText(layout.pill, Qt::AlignCenter, label);
     }
-    painter.drawPixmap(m_readoutBackgroundOrigin, m_readoutBackground);
+    p.end();
+    m_readoutGroundKey = key;
+    return true;
 }
 
 void TimerDisplay::fontsFor(qreal faceWidth) const
@@ -340,15 +373,19 @@ ReadoutText::Look TimerDisplay::timeLook(qreal faceWidth) const
             devicePixelRatioF()};
 }
 
-void TimerDisplay::paintReadout(QPainter& painter, const QRectF& face, const QRect& exposed)
+void TimerDisplay::paintWithReadout(QPainter& painter, const QRectF& face, const QRect& exposed)
 {
     const qreal w = face.width();
     const QString label = typeLabel();
     const QString time = timeText();
     const ReadoutLayout layout = layoutReadout(face, label, time);
-
-    paintReadoutBackground(painter, layout, w, label);
-
+    prepareReadoutGround(face, layout, label);
+    // A tick's digits lie inside the picture, which holds the dial and the plant under them.
+    if (!m_readoutGroundArea.contains(QRectF(exposed))) {
+        paintDial(painter, face, exposed);
+        m_plant.paint(painter, innerSquareOf(face), exposed);
+    }
+    painter.drawPixmap(m_readoutGroundArea.topLeft(), m_readoutGround);
     m_readoutText.paint(painter, layout.time, time, timeLook(w), exposed);
 }
 

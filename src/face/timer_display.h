@@ -74,13 +74,17 @@ private:
     // The empty-plan text broken into lines for `width`, each on a line of EMPTY_PLAN_LINE px.
     [[nodiscard]] QStringList emptyPlanLines(int width) const;
     void paintDial(QPainter& painter, const QRectF& face, const QRect& exposed);
-    void paintReadout(QPainter& painter, const QRectF& face, const QRect& exposed);
-    void paintReadoutBackground(QPainter& painter, const ReadoutLayout& layout, qreal faceWidth, const QString& label);
+    // The readout over the dial and the plant; `exposed` inside the readout's picture needs no
+    // other layer.
+    void paintWithReadout(QPainter& painter, const QRectF& face, const QRect& exposed);
+    // Brings the picture of what lies under the digits up to date; false when it already was.
+    bool prepareReadoutGround(const QRectF& face, const ReadoutLayout& layout, const QString& label);
     void updateAccessibleText();
 
     FaceState m_state;
     bool m_finished = false;  // from the plan's measure, once per plan
     PlantProgress m_plant;
+    bool m_behind = false;  // states taken while the window could not be seen, not yet shown
     // The fonts of the face's size: a tick lays out the readout several times. The digits are
     // measured by their characters (the readout text keeps their advances); the label, which
     // changes only with the session, by the two labels last measured, since each measure of a
@@ -94,29 +98,32 @@ private:
     };
     mutable std::array<Measured, 2> m_measured;
     mutable std::size_t m_nextMeasured = 0;
-    QPixmap m_dialCache;  // ring, disc and ticks, which change only with size and palette
+    QPixmap m_dial;  // ring, disc and ticks, which change only with size and palette
     struct DialKey {
         qreal faceWidth = 0;
         qreal ratio = 0;
         const style::Palette* palette = nullptr;
         bool operator==(const DialKey&) const = default;
     };
-    std::optional<DialKey> m_dialCacheKey;
-    // The readout's box and pill with their shadows and the type label: the same on every tick.
-    // Drawn in one picture because Qt's raster engine hands every fill taller than about a
-    // hundred rows to its worker threads, which costs more than the fill.
-    QPixmap m_readoutBackground;
-    QPointF m_readoutBackgroundOrigin;
-    struct ReadoutBackgroundKey {
+    DialKey m_dialKey;
+    // What lies under the digits, around the readout's box: the dial, the plant's frame, the box
+    // and pill with their shadows and the type label, the same on every tick until the plant
+    // steps. A tick copies it and draws the digits that changed: one copy instead of four layers.
+    // (Every layer is a picture because Qt's raster engine hands every fill taller than about a
+    // hundred rows to its worker threads, which costs more than the fill.)
+    QPixmap m_readoutGround;
+    QRectF m_readoutGroundArea;
+    struct ReadoutGroundKey {
+        QRectF face;
         QRectF box;
         QRectF pill;
-        qreal faceWidth = 0;
         qreal ratio = 0;
         const style::Palette* palette = nullptr;
         QString label;
-        bool operator==(const ReadoutBackgroundKey&) const = default;
+        qint64 plantFrame = 0;
+        bool operator==(const ReadoutGroundKey&) const = default;
     };
-    std::optional<ReadoutBackgroundKey> m_readoutBackgroundKey;
+    std::optional<ReadoutGroundKey> m_readoutGroundKey;
     ReadoutText m_readoutText;
 };
 

@@ -13,6 +13,7 @@
 #include "core/stores.h"
 #include "core/timer_controls.h"
 #include "log_category.h"
+#include "properties_signal.h"
 #include "report_properties.h"
 
 namespace budtick::remote {
@@ -103,6 +104,14 @@ void TimerService::announce()
     const core::TimerReport report = core::reportOf(m_stores);
     if (report == m_announced)
         return;
+    // A running session's second: the time left alone, written on this thread.
+    core::TimerReport onlyTimeLeft = m_announced;
+    onlyTimeLeft.timeLeft = report.timeLeft;
+    if (onlyTimeLeft == report && busSeconds(report.timeLeft) != busSeconds(m_announced.timeLeft)
+        && sendTimeLeftChanged(*m_connection, busSeconds(report.timeLeft))) {
+        m_announced = report;
+        return;
+    }
     const QVariantMap before = propertiesOf(m_announced);
     QVariantMap changed = propertiesOf(report);
     for (auto it = changed.begin(); it != changed.end();) {

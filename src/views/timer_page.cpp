@@ -1,5 +1,7 @@
 #include "timer_page.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QVBoxLayout>
@@ -148,15 +150,17 @@ TimerPage::TimerPage(const ViewContext& context, QWidget* parent)
     connect(m_choosePlan, &QAbstractButton::clicked, this, [this] { m_context.navigate(CHOOSE_PLAN_PATH); });
 
     core::Stores& stores = m_context.stores;
-    for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed, &stores.settings.changed})
-        m_connections.push_back(changed->connect([this] { scheduleRefresh(); }));
+    m_connections.push_back(stores.timer.changed.connect([this] { scheduleRefresh(true); }));
+    for (core::Signal<>* changed : {&stores.sessions.changed, &stores.settings.changed})
+        m_connections.push_back(changed->connect([this] { scheduleRefresh(false); }));
     refresh();
 }
 
 TimerPage::~TimerPage() = default;
 
-void TimerPage::scheduleRefresh()
+void TimerPage::scheduleRefresh(bool timerOnly)
 {
+    m_refreshAll = m_refreshAll || !timerOnly;
     if (m_refreshPending)
         return;
     m_refreshPending = true;
@@ -168,10 +172,12 @@ void TimerPage::refresh()
 {
     m_refreshPending = false;
     const core::Stores& stores = m_context.stores;
-    m_dots->setSessions(stores.sessions.sessions());
-    m_soundBar->refresh();
+    if (std::exchange(m_refreshAll, false)) {
+        m_dots->setSessions(stores.sessions.sessions());
+        m_soundBar->refresh();
+        m_choosePlan->setVisible(stores.sessions.sessions()->empty());
+    }
     m_controls->refresh();
-    m_choosePlan->setVisible(stores.sessions.sessions()->empty());
 
     m_display->setState(core::timerStateOf(stores));
 }

@@ -74,7 +74,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void scheduleRefresh();
+    // `timerOnly`: only the countdown changed (a tick), which leaves the plan's dots, the sound
+    // bar and the plan chooser as they are.
+    void scheduleRefresh(bool timerOnly);
 
     ViewContext m_context;
     ProgressDots* m_dots;
@@ -83,6 +85,7 @@ private:
     TimerControls* m_controls;
     kit::TextButton* m_choosePlan;  // shown while the plan is empty
     bool m_refreshPending = false;
+    bool m_refreshAll = true;  // what the pending refresh covers: everything, or the countdown
     bool m_entered = false;
     std::vector<core::Signal<>::ScopedConnection> m_connections;  // end with the page
 };

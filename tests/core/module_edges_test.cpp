@@ -96,6 +96,7 @@ const std::map<std::string, Facility>& facilities()
         {"rlottie", {{"rlottie"}, std::regex(R"(#include\s*<rlottie\.h>)")}},
         {"dlopen", {{"dlopen"}, std::regex(R"(\bdlopen\s*\()")}},
         {"xcb", {{"xcb"}, std::regex(R"(#include\s*<xcb/)")}},
+        {"dbus", {{"dbus"}, std::regex(R"(#include\s*<dbus/)")}},
     };
     return patterns;
 }
