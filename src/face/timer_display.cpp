@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include <QEvent>
@@ -203,7 +204,7 @@ void TimerDisplay::paintEvent(QPaintEvent* event)
     // The dial's picture is kept while the plant plays, which draws the face's middle at the
     // display's rate; at rest a tick needs only the readout's picture.
     if (!m_plant.player() || !m_plant.player()->isPlaying())
-        m_dial = QPixmap();
+        releaseDial();
 }
 
 QStringList TimerDisplay::emptyPlanLines(int width) const
@@ -248,9 +249,18 @@ void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect&
     const qreal ratio = devicePixelRatioF();
     const DialKey key{face.width(), ratio, &palette};
     if (m_dial.isNull() || key != m_dialKey) {
-        QPixmap dial((face.size() * ratio).toSize());
+        releaseDial();
+        const QSize pixels = (face.size() * ratio).toSize();
+        const auto bytesPerLine = static_cast<std::size_t>(pixels.width()) * 4;
+        m_dialPixels = std::make_unique<MappedPixels>(bytesPerLine * static_cast<std::size_t>(pixels.height()),
+                                                      MappedPixels::Use::FOR_PLAYING);
+        QImage dial = m_dialPixels->data()
+            ? QImage(m_dialPixels->data(), pixels.width(), pixels.height(), static_cast<qsizetype>(bytesPerLine),
+                     QImage::Format_ARGB32_Premultiplied)
+            : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (!m_dialPixels->data())
+            dial.fill(Qt::transparent);
         dial.setDevicePixelRatio(ratio);
-        dial.fill(Qt::transparent);
         QPainter p(&dial);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF square(0, 0, face.width(), face.height());
@@ -267,7 +277,13 @@ void TimerDisplay::paintDial(QPainter& painter, const QRectF& face, const QRect&
         m_dialKey = key;
     }
     const QRectF source = QRectF(target.translated(-face.topLeft().toPoint()));
-    painter.drawPixmap(QRectF(target), m_dial, QRectF(source.topLeft() * ratio, source.size() * ratio));
+    painter.drawImage(QRectF(target), m_dial, QRectF(source.topLeft() * ratio, source.size() * ratio));
+}
+
+void TimerDisplay::releaseDial()
+{
+    m_dial = QImage();
+    m_dialPixels.reset();
 }
 
 TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, const QString& label,

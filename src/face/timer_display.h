@@ -1,13 +1,16 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
 #include "face_state.h"
+#include "mapped_pixels.h"
 #include "plant_progress.h"
 #include "readout_text.h"
 
@@ -98,7 +101,11 @@ private:
     };
     mutable std::array<Measured, 2> m_measured;
     mutable std::size_t m_nextMeasured = 0;
-    QPixmap m_dial;  // ring, disc and ticks, which change only with size and palette
+    // Ring, disc and ticks, which change only with size and palette; in pages of their own, so
+    // that letting go of them gives the memory back.
+    void releaseDial();
+    std::unique_ptr<MappedPixels> m_dialPixels;
+    QImage m_dial;  // over m_dialPixels
     struct DialKey {
         qreal faceWidth = 0;
         qreal ratio = 0;

@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include <rlottie.h>
 
 #include <QLoggingCategory>
@@ -17,6 +15,7 @@
 #include "core/clock.h"
 #include "face/lottie/loaded_animation.h"
 #include "face/lottie/time_stretch.h"
+#include "face/mapped_pixels.h"
 
 namespace budtick::face {
 
@@ -126,56 +125,6 @@ bool reuseOrAllocate(QImage& image, QSize size)
     return !image.isNull();
 }
 
-// Transparent pixels for a supersampled frame, in memory mapped for it. Several times the size
-// of the picture, they are kept only while the plant plays (FOR_PLAYING: 4 KiB pages, no more
-// than needed), and otherwise mapped for one frame (FOR_ONE_FRAME: huge pages where allowed,
-// one fault for 2 MiB). The kernel hands the pages over zeroed, that is transparent. Heap pages
-// took a fault each on a frame's first touch, and a fill on top: on a virtual machine that was
-// most of a plant step.
-class FramePixels {
-public:
-    static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-    enum class Use { FOR_ONE_FRAME, FOR_PLAYING };
-
-    FramePixels(std::size_t length, Use use)
-        : m_used(length)
-    {
-        if (length == 0)
-            return;
-        const bool huge = use == Use::FOR_ONE_FRAME;
-        const std::size_t rounded = huge ? (length + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE : length;
-        // One huge page more, so that the pixels can start on a huge page's boundary.
-        m_length = huge ? rounded + HUGE_PAGE : length;
-        void* memory = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            return;
-        m_memory = memory;
-        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(memory);
-        m_pixels = reinterpret_cast<uchar*>(huge ? (address + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE : address);
-        // Both are hints: without them the pages arrive one by one on first touch.
-        if (huge)
-            (void)madvise(m_pixels, rounded, MADV_HUGEPAGE);
-        (void)madvise(m_pixels, length, MADV_POPULATE_WRITE);
-    }
-    ~FramePixels()
-    {
-        if (m_memory)
-            munmap(m_memory, m_length);
-    }
-    FramePixels(const FramePixels&) = delete;
-    FramePixels& operator=(const FramePixels&) = delete;
-
-    // Zeroed when made; null for no pixels, or when they could not be mapped.
-    [[nodiscard]] uchar* data() const { return m_pixels; }
-    [[nodiscard]] std::size_t length() const { return m_used; }
-
-private:
-    void* m_memory = nullptr;
-    std::size_t m_length = 0;
-    std::size_t m_used;
-    uchar* m_pixels = nullptr;
-};
-
 // A playing plant keeps its supersampled canvas between frames up to this size (a 400 px plant
 // at twice the size takes 2.5 MiB); a larger one maps a canvas for each frame.
 constexpr std::size_t KEPT_CANVAS_LIMIT = std::size_t{4} << 20;
@@ -208,7 +157,7 @@ struct LottiePlayer::Private {
     int wakeUpMs = -1;
     RenderKey cacheKey;
     QImage cache;
-    std::unique_ptr<FramePixels> keptCanvas;  // while playing only
+    std::unique_ptr<MappedPixels> keptCanvas;  // while playing only
 
     [[nodiscard]] bool ready() const { return animation != nullptr; }
     [[nodiscard]] double lastFrame() const { return std::max(0.0, timeline.totalFrames - 1); }
@@ -410,16 +359,16 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     const std::size_t bytesPerLine = static_cast<std::size_t>(canvasSize.width()) * 4;
     const std::size_t length = factor == 1 ? 0 : bytesPerLine * static_cast<std::size_t>(canvasSize.height());
     // Declared before the picture that draws into them, so that they outlive it.
-    std::unique_ptr<FramePixels> oneFrame;
-    const FramePixels* canvasPixels = nullptr;
+    std::unique_ptr<MappedPixels> oneFrame;
+    const MappedPixels* canvasPixels = nullptr;
     if (length > 0 && m_d->playing && length <= KEPT_CANVAS_LIMIT) {
         // Drawn over as it is: rlottie clears the surface before it draws (a test holds it to that).
         if (!m_d->keptCanvas || m_d->keptCanvas->length() != length || !m_d->keptCanvas->data())
-            m_d->keptCanvas = std::make_unique<FramePixels>(length, FramePixels::Use::FOR_PLAYING);
+            m_d->keptCanvas = std::make_unique<MappedPixels>(length, MappedPixels::Use::FOR_PLAYING);
         canvasPixels = m_d->keptCanvas.get();
     } else if (length > 0) {
         m_d->keptCanvas.reset();
-        oneFrame = std::make_unique<FramePixels>(length, FramePixels::Use::FOR_ONE_FRAME);
+        oneFrame = std::make_unique<MappedPixels>(length, MappedPixels::Use::FOR_ONE_FRAME);
         canvasPixels = oneFrame.get();
     }
     QImage supersampled;
