@@ -64,6 +64,10 @@ class Desktop:
         if self.window_manager:
             self.window_manager.close()
             self.window_manager = None
+            # openbox leaves its check window's id on the root: without this the next start
+            # would take the old id for the new window manager and start a program before it.
+            subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                           capture_output=True)
 
     def close(self):
         self.stop_window_manager()
