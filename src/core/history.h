@@ -52,6 +52,24 @@ using LocalDay = std::int64_t;
     return localDayOf(record.startedMs, record.utcOffsetSeconds);
 }
 
+// The seconds of focus and of breaks on one local day.
+struct DayTotals {
+    double focusSeconds = 0;
+    double breakSeconds = 0;
+
+    bool operator==(const DayTotals&) const = default;
+};
+
+// An inclusive range of local days; empty when last < first.
+struct DayRange {
+    LocalDay first = 0;
+    LocalDay last = -1;
+
+    [[nodiscard]] std::int64_t size() const { return last >= first ? last - first + 1 : 0; }
+    [[nodiscard]] bool contains(LocalDay day) const { return day >= first && day <= last; }
+    bool operator==(const DayRange&) const = default;
+};
+
 // All-time counts of focus sessions, for the completion rate.
 struct FocusCounts {
     std::int64_t completed = 0;
@@ -78,6 +96,13 @@ public:
     // The streaks as they stand on `today`.
     [[nodiscard]] virtual Streaks focusStreaks(LocalDay today) = 0;
     [[nodiscard]] virtual FocusCounts focusCounts() = 0;
+    // The seconds of focus and of breaks on each day of `range` (index 0 is range.first), each
+    // record's counted time split at its local midnights (`secondsByDayOf`). By default worked out
+    // from the records that started in it or the day before (`secondsPerDay`).
+    [[nodiscard]] virtual std::vector<DayTotals> dayTotals(DayRange range);
+    // The plants of the plans completed on each day of `range` (the day their last session
+    // ended; index 0 is range.first), in the order they grew.
+    [[nodiscard]] virtual std::vector<std::vector<std::string>> plantsByDay(DayRange range);
     // Every record, oldest first, for an export.
     virtual void forEach(const std::function<void(const HistoryRecord&)>& visit) = 0;
     // Deletes every record at once. False when the store cannot take it now.

@@ -79,6 +79,38 @@ std::vector<DayTotals> secondsPerDay(const std::vector<HistoryRecord>& records, 
     return days;
 }
 
+std::vector<std::pair<LocalDay, DayTotals>> secondsByDayOf(const HistoryRecord& record)
+{
+    std::vector<std::pair<LocalDay, DayTotals>> days;
+    const std::optional<Span> counted = countedSpan(record);
+    if (!counted || counted->start >= counted->end)
+        return days;
+    splitAt(counted->start, counted->end, DAY_IN_MS, [&](std::int64_t day, double ms) {
+        DayTotals totals;
+        (counted->focus ? totals.focusSeconds : totals.breakSeconds) = ms / 1000.0;
+        days.emplace_back(day, totals);
+    });
+    return days;
+}
+
+std::vector<DayTotals> HistoryReader::dayTotals(DayRange range)
+{
+    return secondsPerDay(startedOn(readRangeFor(range).first, range.last), range);
+}
+
+std::vector<std::vector<std::string>> HistoryReader::plantsByDay(DayRange range)
+{
+    std::vector<std::vector<std::string>> plants(static_cast<std::size_t>(range.size()));
+    if (plants.empty())
+        return plants;
+    for (const HistoryRecord& record : startedOn(readRangeFor(range).first, range.last)) {
+        const LocalDay day = endDayOf(record);
+        if (record.planCompleted && range.contains(day))
+            plants[static_cast<std::size_t>(day - range.first)].push_back(record.plant);
+    }
+    return plants;
+}
+
 std::array<double, 24> focusSecondsPerHour(const std::vector<HistoryRecord>& records, DayRange range)
 {
     std::array<double, 24> hours{};

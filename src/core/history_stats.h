@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history.h"
@@ -14,30 +15,14 @@ namespace budtick::core {
 // time of its own UTC offset: a session that crosses midnight counts on both days, and a later
 // move to another time zone leaves the days and hours of old sessions where they were lived.
 
-// The seconds of focus and of breaks on one local day.
-struct DayTotals {
-    double focusSeconds = 0;
-    double breakSeconds = 0;
-
-    bool operator==(const DayTotals&) const = default;
-};
-
-// An inclusive range of local days; empty when last < first.
-struct DayRange {
-    LocalDay first = 0;
-    LocalDay last = -1;
-
-    [[nodiscard]] std::int64_t size() const { return last >= first ? last - first + 1 : 0; }
-    [[nodiscard]] bool contains(LocalDay day) const { return day >= first && day <= last; }
-    bool operator==(const DayRange&) const = default;
-};
-
 // The days to read for `range`: one more before it, for the sessions that started the evening
 // before and ran past midnight.
 [[nodiscard]] DayRange readRangeFor(DayRange range);
 
 // The seconds of each day of `range` (index 0 is range.first); records outside it add nothing.
 [[nodiscard]] std::vector<DayTotals> secondsPerDay(const std::vector<HistoryRecord>& records, DayRange range);
+// One record's counted seconds, split at its local midnights: each day it reaches, oldest first.
+[[nodiscard]] std::vector<std::pair<LocalDay, DayTotals>> secondsByDayOf(const HistoryRecord& record);
 // The seconds of focus in each local hour of the day (0 to 23), over the days of `range`.
 [[nodiscard]] std::array<double, 24> focusSecondsPerHour(const std::vector<HistoryRecord>& records, DayRange range);
 // The seconds of focus over the whole of `range`.

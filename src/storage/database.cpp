@@ -15,6 +15,17 @@
 namespace budtick::storage {
 namespace {
 
+// The pieces of the rows of `rows` (type, ended_ms, utc_offset, elapsed_seconds) on each local
+// day: (focus, day, part in ms). The span starts on the day of its start, rounded down also
+// before 1970; each step of history_day_steps is a day further on, while the span reaches it.
+#define HISTORY_DAY_PIECES(rows)                                                                                           \
+    "SELECT focus, first + n AS day, MIN(finish, (first + n + 1) * 86400000.0) - MAX(start, (first + n) * 86400000.0)"     \
+    " AS part FROM (SELECT focus, start, finish, CAST(start / 86400000.0 AS INTEGER) - (start < 0 AND start / 86400000.0"  \
+    " <> CAST(start / 86400000.0 AS INTEGER)) AS first FROM (SELECT type = 'focus' AS focus, ended_ms + utc_offset *"      \
+    " 1000.0 - MIN(elapsed_seconds * 1000.0, 31622400000.0) AS start, ended_ms + utc_offset * 1000.0 AS finish FROM " rows \
+    " WHERE elapsed_seconds > 0 AND elapsed_seconds < 1e308 AND ABS(ended_ms) <= 1e15)) JOIN history_day_steps"            \
+    " WHERE n <= CAST((finish - first * 86400000.0) / 86400000.0 AS INTEGER) AND (first + n) * 86400000.0 < finish"
+
 // The steps from each version to the next, in order: kMigrations[n] takes a file from version n
 // to n + 1. IF NOT EXISTS, because files from before the version was kept (version 0) may hold
 // any of these tables already, with their rows, which stay as they are.
@@ -72,7 +83,36 @@ constexpr std::array<const char*, SCHEMA_VERSION> kMigrations = {
     " DELETE FROM history_focus_runs WHERE first_day = NEW.day AND (SELECT last_day FROM history_focus_runs"
     " WHERE first_day < NEW.day ORDER BY first_day DESC LIMIT 1) >= NEW.day;"
     " END;",
+    // 5 → 6: the seconds of focus and of breaks on each local day, so that a page shows a month or
+    // a year from a row a day however many sessions it held, kept by a trigger as rows are added
+    // (by any build) and filled from the rows already there; and an index of the rows of
+    // completed plans by day, for the plants. A row's seconds are split at its local midnights as
+    // core::secondsByDayOf splits them: the counted span [end - elapsed, end) in the row's own
+    // local time, at most 366 days long, none for an elapsed time not above 0 or an end further
+    // than 1e15 ms from 1970. history_day_steps numbers the days a span may reach.
+    "CREATE TABLE IF NOT EXISTS history_days(day INTEGER PRIMARY KEY, focus_seconds REAL NOT NULL,"
+    " break_seconds REAL NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS history_day_steps(n INTEGER PRIMARY KEY);"
+    "INSERT OR IGNORE INTO history_day_steps(n) WITH RECURSIVE steps(n) AS (SELECT 0 UNION ALL"
+    " SELECT n + 1 FROM steps WHERE n < 366) SELECT n FROM steps;"
+    "CREATE INDEX IF NOT EXISTS history_plans_by_day ON history(day) WHERE plan_completed = 1;"
+    "DELETE FROM history_days;"
+    "INSERT INTO history_days(day, focus_seconds, break_seconds)"
+    " SELECT day, TOTAL(CASE WHEN focus THEN part / 1000.0 END), TOTAL(CASE WHEN focus THEN NULL ELSE part / 1000.0 END)"
+    " FROM (" HISTORY_DAY_PIECES(
+        "history") ") WHERE part > 0 GROUP BY day;"
+                   "CREATE TRIGGER IF NOT EXISTS history_days_added AFTER INSERT ON history BEGIN"
+                   " INSERT INTO history_days(day, focus_seconds, break_seconds)"
+                   " SELECT day, CASE WHEN focus THEN part / 1000.0 ELSE 0 END, CASE WHEN focus THEN 0 ELSE part / 1000.0 END"
+                   " FROM (" HISTORY_DAY_PIECES(
+                       "(SELECT NEW.type AS type, NEW.ended_ms AS ended_ms, NEW.utc_offset AS utc_offset,"
+                       " NEW.elapsed_seconds AS elapsed_seconds)") ") WHERE part > 0"
+                                                                   " ON CONFLICT(day) DO UPDATE SET focus_seconds = focus_seconds + excluded.focus_seconds,"
+                                                                   " break_seconds = break_seconds + excluded.break_seconds;"
+                                                                   " END;",
 };
+
+#undef HISTORY_DAY_PIECES
 
 // A newer file is reported once per process, however many connections open it.
 std::atomic<bool> g_warnedNewer{false};

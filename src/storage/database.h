@@ -26,7 +26,7 @@ inline constexpr std::string_view STATE_DATABASE_FILE = "state.sqlite3";
 ///   4  history(…): the focus history, one row per ended session
 ///   5  history_counts(type, outcome, count), history_focus_runs(first_day, last_day): the
 ///      history's counts and streaks, kept by triggers as rows are added
-inline constexpr int SCHEMA_VERSION = 5;
+inline constexpr int SCHEMA_VERSION = 6;
 
 /// One prepared statement, finalised with its owner. Texts are bound as texts (an empty text
 /// stays an empty text, never NULL) and read back byte for byte.

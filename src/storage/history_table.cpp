@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/history_stats.h"
 #include "core/log.h"
 #include "database.h"
 #include "log_category.h"
@@ -128,14 +129,64 @@ void HistoryTable::forEach(const std::function<void(const core::HistoryRecord&)>
         readFailed("all", read.error());
 }
 
+std::vector<core::DayTotals> HistoryTable::dayTotals(core::DayRange range)
+{
+    std::vector<core::DayTotals> days(static_cast<std::size_t>(range.size()));
+    Database* db = m_store.database();
+    if (!db || days.empty())
+        return days;
+    core::Result<Statement> query =
+        db->prepare("SELECT day, focus_seconds, break_seconds FROM history_days WHERE day BETWEEN ?1 AND ?2;");
+    if (!query) {
+        readFailed("day totals", query.error());
+        return days;
+    }
+    query->bindInteger(1, range.first);
+    query->bindInteger(2, range.last);
+    const core::Result<void> read = query->run([&days, range](const Statement& row) {
+        days[static_cast<std::size_t>(row.integer(0) - range.first)] = {row.real(1), row.real(2)};
+    });
+    if (!read)
+        readFailed("day totals", read.error());
+    return days;
+}
+
+std::vector<std::vector<std::string>> HistoryTable::plantsByDay(core::DayRange range)
+{
+    std::vector<std::vector<std::string>> plants(static_cast<std::size_t>(range.size()));
+    Database* db = m_store.database();
+    if (!db || plants.empty())
+        return plants;
+    // A plan's last session may have started the day before it ended.
+    core::Result<Statement> query =
+        db->prepare("SELECT ended_ms, utc_offset, plant FROM history WHERE plan_completed = 1"
+                    " AND day BETWEEN ?1 AND ?2 ORDER BY started_ms, id;");
+    if (!query) {
+        readFailed("plants", query.error());
+        return plants;
+    }
+    query->bindInteger(1, core::readRangeFor(range).first);
+    query->bindInteger(2, range.last);
+    const core::Result<void> read = query->run([&plants, range](const Statement& row) {
+        const core::LocalDay day = core::localDayOf(row.integer(0), static_cast<int>(row.integer(1)));
+        if (range.contains(day))
+            plants[static_cast<std::size_t>(day - range.first)].push_back(row.text(2));
+    });
+    if (!read)
+        readFailed("plants", read.error());
+    return plants;
+}
+
 bool HistoryTable::clear()
 {
     Database* db = m_store.database();
     if (!db || db->isReadOnly())
         return false;
-    // The counts and the runs go with the rows they were kept from.
-    const core::Result<void> cleared = db->transaction(
-        [db] { return db->exec("DELETE FROM history; DELETE FROM history_counts; DELETE FROM history_focus_runs;"); });
+    // The counts, the runs and the days' seconds go with the rows they were kept from.
+    const core::Result<void> cleared = db->transaction([db] {
+        return db->exec("DELETE FROM history; DELETE FROM history_counts; DELETE FROM history_focus_runs;"
+                        " DELETE FROM history_days;");
+    });
     if (!cleared) {
         core::log::warning(LOG, "cannot clear the focus history: " + cleared.error().message);
         return false;

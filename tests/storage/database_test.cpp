@@ -73,6 +73,8 @@ TEST_F(database_test, a_new_file_gets_every_table_and_the_current_version)
               (std::vector<std::vector<std::string>>{{"entries"},
                                                      {"history"},
                                                      {"history_counts"},
+                                                     {"history_day_steps"},
+                                                     {"history_days"},
                                                      {"history_focus_runs"},
                                                      {"usage_events"},
                                                      {"usage_identity"}}));

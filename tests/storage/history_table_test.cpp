@@ -73,8 +73,9 @@ TEST_F(history_table_test, todays_file_gains_an_empty_history_and_keeps_every_en
     const RawFile after(database());
     EXPECT_EQ(after.userVersion(), SCHEMA_VERSION);
     EXPECT_EQ(after.rows("SELECT key, value FROM entries ORDER BY key;"), entries);
-    EXPECT_EQ(after.rows("SELECT name FROM sqlite_master WHERE tbl_name = 'history' AND type = 'index' ORDER BY name;"),
-              (std::vector<std::vector<std::string>>{{"history_by_day"}, {"history_by_outcome"}}));
+    EXPECT_EQ(
+        after.rows("SELECT name FROM sqlite_master WHERE tbl_name = 'history' AND type = 'index' ORDER BY name;"),
+        (std::vector<std::vector<std::string>>{{"history_by_day"}, {"history_by_outcome"}, {"history_plans_by_day"}}));
 }
 
 TEST_F(history_table_test, records_saved_with_the_entries_are_read_by_local_day_counted_and_cleared)
@@ -133,6 +134,57 @@ TEST_F(history_table_test, records_saved_with_the_entries_are_read_by_local_day_
     (void)store->appendHistory(records[1]);
     EXPECT_EQ(history.focusCounts().completed, 1);
     EXPECT_EQ(history.focusStreaks(20'438), (core::Streaks{1, 1}));
+}
+
+TEST_F(history_table_test, the_seconds_of_each_day_are_kept_as_the_records_split_at_midnight)
+{
+    // Across midnight in UTC+1 and in New York, 50 hours of one break, a plan's last session that
+    // ended the day after it started, one before 1970, and two that count nothing.
+    const std::vector<HistoryRecord> records = {
+        record(DEC_16 - 5'400'000, 3600, "focus", SessionOutcome::Completed),
+        record(DEC_16 + 2 * DAY_MS - 1'000'000, 1500, "focus", SessionOutcome::Completed, -5 * 3600),
+        record(DEC_16 + 3'600'000, 50 * 3600, "break", SessionOutcome::Completed),
+        record(DEC_16 + 5 * DAY_MS - 4'200'000, 1500, "focus", SessionOutcome::Completed, 3600, true),
+        record(-DAY_MS / 2, 15 * 3600, "focus", SessionOutcome::Skipped, 0, true),
+        record(DEC_16, 0, "focus", SessionOutcome::Skipped),
+        record(DEC_16, -5, "break", SessionOutcome::Skipped),
+    };
+    const core::DayRange december{20'430, 20'450};
+    const core::DayRange nineteenSixtyNine{-3, 1};
+    const auto expectKept = [&](HistoryTable& history, const char* when) {
+        for (const core::DayRange range : {december, nineteenSixtyNine}) {
+            const std::vector<core::DayTotals> kept = history.dayTotals(range);
+            const std::vector<core::DayTotals> split = core::secondsPerDay(records, range);
+            ASSERT_EQ(kept.size(), split.size()) << when;
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                EXPECT_NEAR(kept[i].focusSeconds, split[i].focusSeconds, 1e-6) << when << " day " << range.first + i;
+                EXPECT_NEAR(kept[i].breakSeconds, split[i].breakSeconds, 1e-6) << when << " day " << range.first + i;
+            }
+            EXPECT_EQ(history.plantsByDay(range), history.core::HistoryReader::plantsByDay(range)) << when;
+        }
+    };
+    {
+        auto store = openHistoryStore(database());
+        ASSERT_TRUE(store);
+        HistoryTable history(*store);
+        for (const HistoryRecord& r : records)
+            (void)store->appendHistory(r);
+        expectKept(history, "added");
+        EXPECT_EQ(history.plantsByDay({20'443, 20'443}), std::vector<std::vector<std::string>>{{"peace-lily"}});
+    }
+    // A file of the version before: its rows' seconds are worked out when it is opened.
+    {
+        RawFile older(database());
+        older.rows("DROP TABLE history_days;");
+        older.rows("DROP TRIGGER history_days_added;");
+        older.rows("PRAGMA user_version = 5;");
+    }
+    auto store = openHistoryStore(database());
+    ASSERT_TRUE(store);
+    HistoryTable history(*store);
+    expectKept(history, "migrated");
+    EXPECT_TRUE(history.clear());
+    EXPECT_EQ(history.dayTotals(december), std::vector<core::DayTotals>(december.size()));
 }
 
 // A focus session that started at local noon on `day` (UTC+1).

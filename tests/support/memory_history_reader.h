@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/history.h"
@@ -39,9 +40,23 @@ public:
     std::vector<core::HistoryRecord> startedOn(core::LocalDay firstDay, core::LocalDay lastDay) override
     {
         ++rangeReads;
-        const auto from = std::lower_bound(m_days.begin(), m_days.end(), firstDay);
-        const auto to = std::upper_bound(from, m_days.end(), lastDay);
-        return {m_records.begin() + (from - m_days.begin()), m_records.begin() + (to - m_days.begin())};
+        return recordsFrom({firstDay, lastDay});
+    }
+    // One read of the range, as the stored days' table answers it.
+    std::vector<core::DayTotals> dayTotals(core::DayRange range) override
+    {
+        ++rangeReads;
+        return core::secondsPerDay(recordsFrom(core::readRangeFor(range)), range);
+    }
+    std::vector<std::vector<std::string>> plantsByDay(core::DayRange range) override
+    {
+        std::vector<std::vector<std::string>> plants(static_cast<std::size_t>(range.size()));
+        for (const core::HistoryRecord& record : recordsFrom(core::readRangeFor(range))) {
+            const core::LocalDay day = core::endDayOf(record);
+            if (record.planCompleted && range.contains(day))
+                plants[static_cast<std::size_t>(day - range.first)].push_back(record.plant);
+        }
+        return plants;
     }
     core::Streaks focusStreaks(core::LocalDay today) override
     {
@@ -77,10 +92,17 @@ public:
         return true;
     }
 
-    int rangeReads = 0;  // calls of startedOn
+    int rangeReads = 0;  // calls of startedOn and dayTotals
     bool refusesClear = false;  // as a store that cannot take the change now
 
 private:
+    [[nodiscard]] std::vector<core::HistoryRecord> recordsFrom(core::DayRange days) const
+    {
+        const auto from = std::lower_bound(m_days.begin(), m_days.end(), days.first);
+        const auto to = std::upper_bound(from, m_days.end(), days.last);
+        return {m_records.begin() + (from - m_days.begin()), m_records.begin() + (to - m_days.begin())};
+    }
+
     std::vector<core::HistoryRecord> m_records;
     std::vector<core::LocalDay> m_days;  // the start day of each record, in order
 };

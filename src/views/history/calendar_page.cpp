@@ -224,21 +224,20 @@ void CalendarPage::reload()
 {
     m_today = m_context.currentDate();
     const core::DayRange range = rangeFor(m_selected);
-    m_records = m_context.history ? m_context.history->startedOn(core::readRangeFor(range).first, range.last)
-                                  : std::vector<core::HistoryRecord>{};
+    // A row a day, however many sessions the days held; a day's sessions are read when it opens.
     m_days.range = range;
     m_days.focusSeconds.assign(static_cast<std::size_t>(range.size()), 0);
     m_days.plants.assign(static_cast<std::size_t>(range.size()), {});
-    const std::vector<core::DayTotals> totals = core::secondsPerDay(m_records, range);
     double most = 0;
-    for (std::size_t i = 0; i < totals.size(); ++i) {
-        m_days.focusSeconds[i] = totals[i].focusSeconds;
-        most = std::max(most, totals[i].focusSeconds);
-    }
-    for (const core::HistoryRecord& record : m_records) {
-        const core::LocalDay day = core::endDayOf(record);
-        if (record.planCompleted && range.contains(day))
-            m_days.plants[static_cast<std::size_t>(day - range.first)].push_back(record.plant);
+    if (m_context.history) {
+        const std::vector<core::DayTotals> totals = m_context.history->dayTotals(range);
+        for (std::size_t i = 0; i < totals.size() && i < m_days.focusSeconds.size(); ++i) {
+            m_days.focusSeconds[i] = totals[i].focusSeconds;
+            most = std::max(most, totals[i].focusSeconds);
+        }
+        std::vector<std::vector<std::string>> plants = m_context.history->plantsByDay(range);
+        if (plants.size() == m_days.plants.size())
+            m_days.plants = std::move(plants);
     }
     // Full strength at the daily goal; without one, at the busiest day shown (an hour at least).
     m_goalMinutes = m_context.stores.settings.dailyFocusGoalMinutes();
@@ -308,7 +307,10 @@ void CalendarPage::openDay(QDate date)
 {
     if (!m_days.holds(date))
         return;
-    auto* dialog = new DayDialog(window(), date, m_days, m_records);
+    const core::LocalDay day = localDayOf(date);
+    const std::vector<core::HistoryRecord> records =
+        m_context.history ? m_context.history->startedOn(day - 1, day) : std::vector<core::HistoryRecord>{};
+    auto* dialog = new DayDialog(window(), date, m_days, records);
     dialog->open();
 }
 

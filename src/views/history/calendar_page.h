@@ -84,7 +84,6 @@ private:
     QDate m_selected;
     View m_view = View::Month;
     CalendarDays m_days;
-    std::vector<core::HistoryRecord> m_records;  // of m_days.range, for the day's sessions
     int m_goalMinutes = 0;  // the daily goal the fills were worked out for
     QVBoxLayout* m_column;
     std::vector<kit::TextButton*> m_viewButtons;
