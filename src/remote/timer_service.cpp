@@ -24,6 +24,9 @@ TimerService::TimerService(core::Stores& stores, Windows windows, QObject* paren
     , m_windows(std::move(windows))
     , m_announced(core::reportOf(stores))
 {
+    m_announcement.setSingleShot(true);
+    m_announcement.setInterval(0);
+    connect(&m_announcement, &QTimer::timeout, this, &TimerService::announce);
     for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed, &stores.settings.changed})
         m_connections.push_back(changed->connect([this] { scheduleAnnouncement(); }));
 }
@@ -92,15 +95,12 @@ void TimerService::Quit()
 
 void TimerService::scheduleAnnouncement()
 {
-    if (m_pending || !m_connection)
-        return;
-    m_pending = true;
-    QTimer::singleShot(0, this, [this] { announce(); });
+    if (m_connection && !m_announcement.isActive())
+        m_announcement.start();
 }
 
 void TimerService::announce()
 {
-    m_pending = false;
     const core::TimerReport report = core::reportOf(m_stores);
     if (report == m_announced)
         return;

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "core/signal.h"
 #include "core/timer_report.h"
@@ -82,7 +83,7 @@ private:
     Windows m_windows;
     std::optional<QDBusConnection> m_connection;  // set once published
     core::TimerReport m_announced;  // what the last PropertiesChanged (or the start) told
-    bool m_pending = false;
+    QTimer m_announcement;  // at the end of the turn that changed a store: a zero timer, without a wake-up
     std::vector<core::Signal<>::ScopedConnection> m_connections;
 };
 

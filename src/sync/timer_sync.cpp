@@ -1,6 +1,5 @@
 #include "timer_sync.h"
 
-#include <QMetaObject>
 
 #include "core/json_reader.h"
 #include "core/json_text.h"
@@ -57,6 +56,9 @@ TimerSync::TimerSync(core::Stores& stores, core::Commands& commands, std::string
     , m_commands(commands)
     , m_label(std::move(windowLabel))
 {
+    m_publishing.setSingleShot(true);
+    m_publishing.setInterval(0);
+    connect(&m_publishing, &QTimer::timeout, this, &TimerSync::publish);
     for (core::Signal<>* changed : {&stores.timer.changed, &stores.sessions.changed, &stores.settings.changed})
         m_connections.push_back(changed->connect([this] { schedulePublish(); }));
 }
@@ -77,16 +79,8 @@ void TimerSync::start()
 
 void TimerSync::schedulePublish()
 {
-    if (!m_started || m_pending)
-        return;
-    m_pending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_pending = false;
-            publish();
-        },
-        Qt::QueuedConnection);
+    if (m_started && !m_publishing.isActive())
+        m_publishing.start();
 }
 
 void TimerSync::publish()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QTimer>
 
 #include "core/commands.h"
 #include "core/signal.h"
@@ -56,7 +57,7 @@ private:
     core::Json m_withoutPlan;
     ListenerHandle m_listener;
     bool m_started = false;
-    bool m_pending = false;
+    QTimer m_publishing;  // at the end of the turn that changed a store: a zero timer, without a wake-up
     std::vector<core::Signal<>::ScopedConnection> m_connections;
 };
 

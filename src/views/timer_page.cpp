@@ -3,7 +3,6 @@
 #include <utility>
 
 #include <QHBoxLayout>
-#include <QMetaObject>
 #include <QVBoxLayout>
 
 #include "core/stores.h"
@@ -149,6 +148,9 @@ TimerPage::TimerPage(const ViewContext& context, QWidget* parent)
     column->addStretch(1);
     connect(m_choosePlan, &QAbstractButton::clicked, this, [this] { m_context.navigate(CHOOSE_PLAN_PATH); });
 
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TimerPage::refresh);
     core::Stores& stores = m_context.stores;
     m_connections.push_back(stores.timer.changed.connect([this] { scheduleRefresh(true); }));
     for (core::Signal<>* changed : {&stores.sessions.changed, &stores.settings.changed})
@@ -161,16 +163,13 @@ TimerPage::~TimerPage() = default;
 void TimerPage::scheduleRefresh(bool timerOnly)
 {
     m_refreshAll = m_refreshAll || !timerOnly;
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this, [this] { refresh(); }, Qt::QueuedConnection);
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
 }
 
 void TimerPage::refresh()
 {
-    m_refreshPending = false;
+    m_refreshTimer.stop();
     const core::Stores& stores = m_context.stores;
     if (std::exchange(m_refreshAll, false)) {
         m_dots->setSessions(stores.sessions.sessions());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include "core/signal.h"
@@ -84,7 +85,9 @@ private:
     face::TimerDisplay* m_display;
     TimerControls* m_controls;
     kit::TextButton* m_choosePlan;  // shown while the plan is empty
-    bool m_refreshPending = false;
+    // Once at the end of the event-loop turn that changed a store: a zero timer, which the loop
+    // runs without the wake-up a posted call costs.
+    QTimer m_refreshTimer;
     bool m_refreshAll = true;  // what the pending refresh covers: everything, or the countdown
     bool m_entered = false;
     std::vector<core::Signal<>::ScopedConnection> m_connections;  // end with the page
