@@ -1,6 +1,5 @@
 #include "timer_sync.h"
 
-
 #include "core/json_reader.h"
 #include "core/json_text.h"
 #include "core/stores.h"

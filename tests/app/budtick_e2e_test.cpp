@@ -253,7 +253,7 @@ TEST_F(budtick_e2e_test, opens_its_window_and_ends_with_code_0_when_it_is_closed
     // is filled in: this build has no analytics token.
     EXPECT_EQ(tableNames(database()),
               (std::vector<std::string>{"entries", "usage_events", "sqlite_sequence", "usage_identity", "history",
-                                        "history_counts", "history_focus_runs"}));
+                                        "history_counts", "history_focus_runs", "history_days", "history_day_steps"}));
     EXPECT_EQ(firstColumn(database(), "SELECT count(*) FROM usage_events;"), std::vector<std::string>{"0"});
     EXPECT_EQ(firstColumn(database(), "SELECT count(*) FROM history;"), std::vector<std::string>{"0"});
 }
