@@ -191,9 +191,10 @@ void TimerDisplay::paintEvent(QPaintEvent* event)
         return;
     }
     const QRectF face = faceRect();
-    // A tick exposes only the readout; copy only that much of the dial and the plant.
+    // States taken while the window could not be seen.
     if (std::exchange(m_behind, false))
         m_plant.update(m_state);
+    // A tick exposes only the readout's digits, which the picture under them covers.
     const QRect exposed = event->rect();
     if (m_finished) {
         paintDial(painter, face, exposed);
