@@ -121,6 +121,10 @@ void TimerControls::refresh()
     setIconAndLabel(*m_playPause, running ? QStringLiteral("pause") : QStringLiteral("play"),
                     running ? QStringLiteral("Pause") : QStringLiteral("Start"));
     setVisible(m_stores.sessions.activeSessionIndex().has_value());
+}
+
+void TimerControls::refreshHints()
+{
     kit::setShortcutHint(m_restart, KeyboardShortcuts::hint(m_stores.settings, KeyboardShortcuts::Action::Restart));
     kit::setShortcutHint(m_skip, KeyboardShortcuts::hint(m_stores.settings, KeyboardShortcuts::Action::Skip));
 }
@@ -174,6 +178,7 @@ void TimerPage::refresh()
     if (std::exchange(m_refreshAll, false)) {
         m_dots->setSessions(stores.sessions.sessions());
         m_soundBar->refresh();
+        m_controls->refreshHints();
         m_choosePlan->setVisible(stores.sessions.sessions()->empty());
     }
     m_controls->refresh();

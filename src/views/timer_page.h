@@ -44,7 +44,10 @@ class TimerControls final : public QWidget {
 
 public:
     explicit TimerControls(core::Stores& stores, QWidget* parent = nullptr);
+    // The play button and whether the row shows: what the countdown changes.
     void refresh();
+    // The shortcut hints, which follow the settings.
+    void refreshHints();
 
     [[nodiscard]] kit::PrimaryButton* playPauseButton() const { return m_playPause; }
 
