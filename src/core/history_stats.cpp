@@ -98,17 +98,22 @@ std::vector<DayTotals> HistoryReader::dayTotals(DayRange range)
     return secondsPerDay(startedOn(readRangeFor(range).first, range.last), range);
 }
 
-std::vector<std::vector<std::string>> HistoryReader::plantsByDay(DayRange range)
+std::vector<std::vector<std::string>> plantsPerDay(const std::vector<HistoryRecord>& records, DayRange range)
 {
     std::vector<std::vector<std::string>> plants(static_cast<std::size_t>(range.size()));
-    if (plants.empty())
-        return plants;
-    for (const HistoryRecord& record : startedOn(readRangeFor(range).first, range.last)) {
+    for (const HistoryRecord& record : records) {
         const LocalDay day = endDayOf(record);
         if (record.planCompleted && range.contains(day))
             plants[static_cast<std::size_t>(day - range.first)].push_back(record.plant);
     }
     return plants;
+}
+
+std::vector<std::vector<std::string>> HistoryReader::plantsByDay(DayRange range)
+{
+    if (range.size() == 0)
+        return {};
+    return plantsPerDay(startedOn(readRangeFor(range).first, range.last), range);
 }
 
 std::array<double, 24> focusSecondsPerHour(const std::vector<HistoryRecord>& records, DayRange range)

@@ -21,6 +21,10 @@ namespace budtick::core {
 
 // The seconds of each day of `range` (index 0 is range.first); records outside it add nothing.
 [[nodiscard]] std::vector<DayTotals> secondsPerDay(const std::vector<HistoryRecord>& records, DayRange range);
+// The plants of the plans completed on each day of `range` (the day their last session ended;
+// index 0 is range.first), in the order of `records`.
+[[nodiscard]] std::vector<std::vector<std::string>> plantsPerDay(const std::vector<HistoryRecord>& records,
+                                                                 DayRange range);
 // One record's counted seconds, split at its local midnights: each day it reaches, oldest first.
 [[nodiscard]] std::vector<std::pair<LocalDay, DayTotals>> secondsByDayOf(const HistoryRecord& record);
 // The seconds of focus in each local hour of the day (0 to 23), over the days of `range`.

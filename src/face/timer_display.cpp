@@ -321,7 +321,7 @@ TimerDisplay::ReadoutLayout TimerDisplay::layoutReadout(const QRectF& face, cons
     return layout;
 }
 
-bool TimerDisplay::prepareReadoutGround(const QRectF& face, const ReadoutLayout& layout, const QString& label)
+void TimerDisplay::prepareReadoutGround(const QRectF& face, const ReadoutLayout& layout, const QString& label)
 {
     const style::Palette& palette = style::paletteOf(this);
     const qreal ratio = devicePixelRatioF();
@@ -329,7 +329,7 @@ bool TimerDisplay::prepareReadoutGround(const QRectF& face, const ReadoutLayout&
     const QRect inner = innerSquareOf(face);
     const ReadoutGroundKey key{face, layout.box, layout.pill, ratio, &palette, label, m_plant.frameKey(inner, ratio)};
     if (key == m_readoutGroundKey)
-        return false;
+        return;
     // Room for the shadows around the box and the digits' own; the picture's corner on a whole
     // device pixel, so that every layer is copied into it pixel for pixel.
     const qreal margin = readoutMargin(faceWidth);
@@ -365,7 +365,6 @@ bool TimerDisplay::prepareReadoutGround(const QRectF& face, const ReadoutLayout&
     }
     p.end();
     m_readoutGroundKey = key;
-    return true;
 }
 
 void TimerDisplay::fontsFor(qreal faceWidth) const

@@ -80,8 +80,8 @@ private:
     // The readout over the dial and the plant; `exposed` inside the readout's picture needs no
     // other layer.
     void paintWithReadout(QPainter& painter, const QRectF& face, const QRect& exposed);
-    // Brings the picture of what lies under the digits up to date; false when it already was.
-    bool prepareReadoutGround(const QRectF& face, const ReadoutLayout& layout, const QString& label);
+    // Brings the picture of what lies under the digits up to date.
+    void prepareReadoutGround(const QRectF& face, const ReadoutLayout& layout, const QString& label);
     void updateAccessibleText();
 
     FaceState m_state;

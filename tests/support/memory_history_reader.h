@@ -50,13 +50,7 @@ public:
     }
     std::vector<std::vector<std::string>> plantsByDay(core::DayRange range) override
     {
-        std::vector<std::vector<std::string>> plants(static_cast<std::size_t>(range.size()));
-        for (const core::HistoryRecord& record : recordsFrom(core::readRangeFor(range))) {
-            const core::LocalDay day = core::endDayOf(record);
-            if (record.planCompleted && range.contains(day))
-                plants[static_cast<std::size_t>(day - range.first)].push_back(record.plant);
-        }
-        return plants;
+        return core::plantsPerDay(recordsFrom(core::readRangeFor(range)), range);
     }
     core::Streaks focusStreaks(core::LocalDay today) override
     {
