@@ -12,6 +12,18 @@ endif()
 if(BUDTICK_WERROR)
   target_compile_options(budtick_config INTERFACE -Werror)
 endif()
+# A release of our code is optimised for size: what it runs is mostly calls into Qt, SQLite and
+# rlottie, and a third less code is a third fewer pages of it in memory once it has started.
+# The few loops that go over every pixel or every byte of a plan are named with budtick_hot and
+# keep -O3, where they are twice as fast.
+target_compile_options(budtick_config INTERFACE $<$<CONFIG:Release>:-Os>)
+function(budtick_hot)
+  if(CMAKE_CONFIGURATION_TYPES OR CMAKE_BUILD_TYPE STREQUAL "Release")
+    # A header precompiled for -Os does not serve -O3: GCC says so and parses the headers anyway.
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O3> SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
 target_compile_definitions(budtick_config INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
