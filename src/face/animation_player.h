@@ -4,7 +4,10 @@
 #include <memory>
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
+
+class QPainter;
 
 #include "core/model.h"
 
@@ -27,11 +30,20 @@ public:
     virtual void pause() = 0;
     [[nodiscard]] virtual double currentFrame() const = 0;
     [[nodiscard]] virtual bool isPlaying() const = 0;
-    // The current frame, `logicalSize` at `devicePixelRatio`.
+    // The current frame, `logicalSize` at `devicePixelRatio`: only the part of it with ink,
+    // whose offset() is where that part lies in the whole frame, in device pixels. drawFrame
+    // puts it in place.
     [[nodiscard]] virtual QImage render(QSize logicalSize, qreal devicePixelRatio) = 0;
     // Called whenever what the player shows changes.
     virtual void setFrameChangedHandler(std::function<void()> handler) = 0;
 };
+
+// Draws a frame that render() returned as the whole frame filling `target` (logical), only
+// within `clip` when that is not empty.
+void drawFrame(QPainter& painter, const QRectF& target, const QImage& frame, const QRectF& clip = {});
+// The whole frame around what render() returned: `pixels` in all, transparent where it kept
+// nothing.
+[[nodiscard]] QImage wholeFrame(const QImage& frame, QSize pixels);
 
 using AnimationPlayerFactory = std::function<std::unique_ptr<AnimationPlayer>(const core::AnimationDocument& document)>;
 

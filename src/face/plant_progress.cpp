@@ -128,11 +128,7 @@ void PlantProgress::paint(QPainter& painter, const QRect& innerSquare, const QRe
     if (target.isEmpty())
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage image = m_player->render(innerSquare.size(), ratio);
-    if (image.isNull())
-        return;
-    const QRectF source(QPointF(target.topLeft() - innerSquare.topLeft()) * ratio, QSizeF(target.size()) * ratio);
-    painter.drawImage(QRectF(target), image, source);
+    drawFrame(painter, QRectF(innerSquare), m_player->render(innerSquare.size(), ratio), QRectF(target));
 }
 
 }  // namespace budtick::face

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include "core/clock.h"
+#include "face/animation_player.h"
 #include "face/lottie/lottie_player.h"
 
 namespace {
@@ -82,7 +83,8 @@ int main(int argc, char** argv)
         return fail("FRAME " + std::string(argv[2]) + " is outside 0 … " + std::to_string(player.lastFrame()));
 
     player.goToAndStop(frame);
-    const QImage image = player.render(QSize(size, size));
+    const QImage part = player.render(QSize(size, size));
+    const QImage image = part.isNull() ? QImage() : budtick::face::wholeFrame(part, QSize(size, size));
     if (image.isNull() || !image.save(QString::fromLocal8Bit(argv[4]), "PNG"))
         return fail(std::string("cannot write ") + argv[4]);
     return 0;

@@ -58,13 +58,20 @@ int supersampleFactor(QSize pixels)
 }
 
 // The mean of each factor × factor block of the premultiplied `canvas`, written into `image`
-// (already of the smaller size): the smooth downscale of a supersampled frame, done here because
-// QImage::scaled hands a picture of this size to worker threads. Each byte is a channel; the four
-// are averaged alike.
-void downscaleInto(const QImage& canvas, int factor, QImage& image)
+// (already of the smaller size) from the block at `origin` on, in the smaller picture's pixels:
+// the smooth downscale of a supersampled frame, done here because QImage::scaled hands a picture
+// of this size to worker threads. Each byte is a channel; the four are averaged alike.
+void downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& image)
 {
     const int width = image.width();
     const int height = image.height();
+    const qsizetype first = static_cast<qsizetype>(origin.x()) * factor * 4;
+    const auto row = [&](int y) { return canvas.constScanLine((origin.y() + y) * factor) + first; };
+    if (factor == 1) {
+        for (int y = 0; y < height; ++y)
+            std::copy_n(row(y), static_cast<std::size_t>(width) * 4, image.scanLine(y));
+        return;
+    }
     if (factor == 2) {
         // The usual factor, a pixel at a time: the two pairs of channels of four pixels are
         // summed in 16-bit lanes (4 × 255 + 2 fits), then halved twice. Four times faster than
@@ -72,8 +79,8 @@ void downscaleInto(const QImage& canvas, int factor, QImage& image)
         constexpr std::uint32_t LANES = 0x00FF00FF;
         constexpr std::uint32_t ROUNDING = 0x00020002;
         for (int y = 0; y < height; ++y) {
-            const auto* top = reinterpret_cast<const std::uint32_t*>(canvas.constScanLine(2 * y));
-            const auto* bottom = reinterpret_cast<const std::uint32_t*>(canvas.constScanLine(2 * y + 1));
+            const auto* top = reinterpret_cast<const std::uint32_t*>(row(y));
+            const auto* bottom = reinterpret_cast<const std::uint32_t*>(row(y) + canvas.bytesPerLine());
             auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t a = top[2 * x];
@@ -97,8 +104,8 @@ void downscaleInto(const QImage& canvas, int factor, QImage& image)
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(bytes));
     for (int y = 0; y < height; ++y) {
         std::fill(sums.begin(), sums.end(), 0U);
-        for (int row = 0; row < factor; ++row) {
-            const uchar* in = canvas.constScanLine(y * factor + row);
+        for (int line = 0; line < factor; ++line) {
+            const uchar* in = row(y) + line * canvas.bytesPerLine();
             for (int x = 0; x < width; ++x) {
                 std::uint32_t* sum = sums.data() + x * 4;
                 const uchar* block = in + x * blockBytes;
@@ -114,6 +121,51 @@ void downscaleInto(const QImage& canvas, int factor, QImage& image)
         for (int i = 0; i < bytes; ++i)
             out[i] = mean[sums[static_cast<std::size_t>(i)]];
     }
+}
+
+// Whether `count` pixels from `pixels` on are all transparent (premultiplied: all zero).
+bool transparent(const std::uint32_t* pixels, int count)
+{
+    std::uint32_t any = 0;
+    for (int x = 0; x < count; ++x)
+        any |= pixels[x];
+    return any == 0;
+}
+
+// The smallest rectangle that holds every pixel of `canvas` with any ink; empty when it has none.
+QRect inkBounds(const QImage& canvas)
+{
+    const int width = canvas.width();
+    const auto line = [&canvas](int y) { return reinterpret_cast<const std::uint32_t*>(canvas.constScanLine(y)); };
+    int top = 0;
+    while (top < canvas.height() && transparent(line(top), width))
+        ++top;
+    if (top == canvas.height())
+        return {};
+    int bottom = canvas.height() - 1;
+    while (transparent(line(bottom), width))
+        --bottom;
+    // Each row is looked at only outside the columns already known to hold ink, a block of
+    // pixels at a time and then pixel by pixel.
+    constexpr int BLOCK = 16;
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint32_t* pixels = line(y);
+        int x = 0;
+        while (x + BLOCK <= left && transparent(pixels + x, BLOCK))
+            x += BLOCK;
+        while (x < left && pixels[x] == 0)
+            ++x;
+        left = std::min(left, x);
+        x = width - 1;
+        while (x - BLOCK >= right && transparent(pixels + x - BLOCK + 1, BLOCK))
+            x -= BLOCK;
+        while (x > right && pixels[x] == 0)
+            --x;
+        right = std::max(right, x);
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // `image` ready to be drawn over again at `size`: kept when nobody else holds it (the pixels
@@ -351,45 +403,44 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     if (key == m_d->cacheKey)
         return m_d->cache;
 
-    // The returned picture is drawn over again once the caller has let go of the previous one;
-    // the supersampled canvas lives for this frame only.
+    // The frame is drawn on a canvas in pages of its own (at the supersampled size, or at the
+    // frame's own past SUPERSAMPLE_MAX_SIDE); only the part with ink is kept. A plant fills a
+    // tenth to a third of its square, and the rest would stay in memory as transparent pixels.
     const int factor = supersampleFactor(pixels);
     m_d->cacheKey = {};
     const QSize canvasSize = pixels * factor;
     const std::size_t bytesPerLine = static_cast<std::size_t>(canvasSize.width()) * 4;
-    const std::size_t length = factor == 1 ? 0 : bytesPerLine * static_cast<std::size_t>(canvasSize.height());
+    const std::size_t length = bytesPerLine * static_cast<std::size_t>(canvasSize.height());
     // Declared before the picture that draws into them, so that they outlive it.
     std::unique_ptr<MappedPixels> oneFrame;
     const MappedPixels* canvasPixels = nullptr;
-    if (length > 0 && m_d->playing && length <= KEPT_CANVAS_LIMIT) {
+    if (m_d->playing && length <= KEPT_CANVAS_LIMIT) {
         // Drawn over as it is: rlottie clears the surface before it draws (a test holds it to that).
         if (!m_d->keptCanvas || m_d->keptCanvas->length() != length || !m_d->keptCanvas->data())
             m_d->keptCanvas = std::make_unique<MappedPixels>(length, MappedPixels::Use::FOR_PLAYING);
         canvasPixels = m_d->keptCanvas.get();
-    } else if (length > 0) {
+    } else {
         m_d->keptCanvas.reset();
         oneFrame = std::make_unique<MappedPixels>(length, MappedPixels::Use::FOR_ONE_FRAME);
         canvasPixels = oneFrame.get();
     }
-    QImage supersampled;
-    if (canvasPixels && canvasPixels->data())
-        supersampled = QImage(canvasPixels->data(), canvasSize.width(), canvasSize.height(),
-                              static_cast<qsizetype>(bytesPerLine), QImage::Format_ARGB32_Premultiplied);
-    QImage& canvas = factor == 1 ? m_d->cache : supersampled;
-    if (canvas.isNull() || factor == 1) {
-        if (!reuseOrAllocate(canvas, canvasSize))
-            return {};
-        canvas.fill(Qt::transparent);
-    }
+    if (!canvasPixels->data())
+        return {};
+    QImage canvas(canvasPixels->data(), canvasSize.width(), canvasSize.height(), static_cast<qsizetype>(bytesPerLine),
+                  QImage::Format_ARGB32_Premultiplied);
     rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(canvas.bits()), static_cast<std::size_t>(canvas.width()),
                              static_cast<std::size_t>(canvas.height()),
                              static_cast<std::size_t>(canvas.bytesPerLine()));
     m_d->animation->renderSync(static_cast<std::size_t>(std::max<std::int64_t>(0, m_d->shownFrame)), surface);
-    if (factor > 1) {
-        if (!reuseOrAllocate(m_d->cache, pixels))
-            return {};
-        downscaleInto(canvas, factor, m_d->cache);
-    }
+    // The ink's bounds in the frame's pixels; a frame without any keeps one transparent pixel.
+    const QRect ink = inkBounds(canvas);
+    const QRect kept = ink.isEmpty()
+        ? QRect(0, 0, 1, 1)
+        : QRect(QPoint(ink.left() / factor, ink.top() / factor), QPoint(ink.right() / factor, ink.bottom() / factor));
+    if (!reuseOrAllocate(m_d->cache, kept.size()))
+        return {};
+    downscaleInto(canvas, factor, kept.topLeft(), m_d->cache);
+    m_d->cache.setOffset(kept.topLeft());
     m_d->cache.setDevicePixelRatio(devicePixelRatio);
     m_d->cacheKey = key;
     // For the benchmark that counts how often the plant is drawn anew (BUDTICK_TRACE_PAINTS=1).

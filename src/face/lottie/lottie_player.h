@@ -60,8 +60,10 @@ public:
     [[nodiscard]] bool isPlaying() const;
 
     /// The shown frame drawn to fill a square of logicalSize (keeping the scene's aspect),
-    /// at devicePixelRatio, premultiplied ARGB32. Painting the same frame at the same size
-    /// again returns the cached image. A null image when not ready or the size is empty.
+    /// at devicePixelRatio, premultiplied ARGB32: only the part with ink, placed by its
+    /// offset() in device pixels (drawFrame and wholeFrame in face/animation_player.h).
+    /// Painting the same frame at the same size again returns the cached image. A null image
+    /// when not ready or the size is empty.
     [[nodiscard]] QImage render(QSize logicalSize, qreal devicePixelRatio = 1.0);
 
     /// Milliseconds until the pending wake-up, or -1 when none is due (stopped, or speed 0).

@@ -291,7 +291,7 @@ void MonthGrid::paintEvent(QPaintEvent* /*event*/)
                 }
                 const QImage still = m_stills ? m_stills->still(plants[i], PLANT_SIZE, ratio) : QImage();
                 if (!still.isNull()) {
-                    painter.drawImage(QRectF(x, y, PLANT_SIZE, PLANT_SIZE), still);
+                    face::drawFrame(painter, QRectF(x, y, PLANT_SIZE, PLANT_SIZE), still);
                 } else {
                     // A plant the catalogue no longer has: a leaf-green dot stands for it.
                     painter.setPen(Qt::NoPen);

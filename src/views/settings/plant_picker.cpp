@@ -75,9 +75,8 @@ void PlantCard::paintEvent(QPaintEvent* /*event*/)
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 
     if (m_player) {
-        const QImage frame = m_player->render(QSize(PREVIEW, PREVIEW), devicePixelRatioF());
-        if (!frame.isNull())
-            painter.drawImage(QRectF(card.left() + PADDING, card.top() + PADDING, PREVIEW, PREVIEW), frame);
+        face::drawFrame(painter, QRectF(card.left() + PADDING, card.top() + PADDING, PREVIEW, PREVIEW),
+                        m_player->render(QSize(PREVIEW, PREVIEW), devicePixelRatioF()));
     }
 }
 

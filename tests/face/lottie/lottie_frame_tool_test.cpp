@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "face/animation_player.h"
 #include "face/lottie/lottie_player.h"
 #include "lottie_test_support.h"
 
@@ -40,7 +41,8 @@ TEST(lottie_frame_tool_test, writes_the_frame_the_player_draws)
     LottiePlayer player(clock);
     player.load(testing::plantDocument("peace-lily"));
     player.goToAndStop(24.5);
-    EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_ARGB32_Premultiplied), player.render(QSize(56, 56)));
+    EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              wholeFrame(player.render(QSize(56, 56)), QSize(56, 56)));
 }
 
 TEST(lottie_frame_tool_test, refuses_bad_input_with_one_line)

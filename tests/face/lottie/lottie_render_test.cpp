@@ -3,6 +3,7 @@
 // against rlottie's own drawing of the unstretched documents.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -11,9 +12,11 @@
 #include <rlottie.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "face/animation_player.h"
 #include "face/lottie/lottie_player.h"
 #include "lottie_test_support.h"
 
@@ -77,7 +80,7 @@ protected:
         LottiePlayer player(clock);
         player.load(plantDocument(plant));
         player.goToAndStop(frame);
-        return player.render(QSize(REFERENCE_SIZE, REFERENCE_SIZE));
+        return wholeFrame(player.render(QSize(REFERENCE_SIZE, REFERENCE_SIZE)), QSize(REFERENCE_SIZE, REFERENCE_SIZE));
     }
 
     FakeClock clock;
@@ -169,9 +172,8 @@ TEST(lottie_render_test, whole_frames_match_the_unstretched_document_pixel_for_p
             }
 
             player.goToAndStop(frame);
-            const QImage actual = player.render(QSize(size, size));
-            EXPECT_EQ(actual.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
-                << plant << " frame " << frame;
+            const QImage actual = wholeFrame(player.render(QSize(size, size)), QSize(size, size));
+            EXPECT_EQ(actual, expected) << plant << " frame " << frame;
         }
     }
 }
@@ -184,11 +186,25 @@ TEST(lottie_render_test, draws_at_the_device_pixel_ratio_and_reuses_the_last_pic
     player.goToAndStop(51);
 
     const QImage first = player.render(QSize(56, 56), 2.0);
-    EXPECT_EQ(first.size(), QSize(112, 112));
-    EXPECT_EQ(first.deviceIndependentSize(), QSizeF(56, 56));
+    EXPECT_EQ(first.devicePixelRatio(), 2.0);
     EXPECT_EQ(first.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_GT(solidPixels(first), 112 * 112 / 50) << "the plant is drawn";
-    EXPECT_EQ(first.pixel(0, 0), 0u) << "around it stays transparent";
+    // Only the plant's part of the frame is kept, to its last pixel of ink on every side.
+    const QRect kept(first.offset(), first.size());
+    EXPECT_TRUE(QRect(0, 0, 112, 112).contains(kept)) << "inside the frame";
+    EXPECT_LT(kept.width() * kept.height(), 112 * 112 / 2) << "a plant halfway grown fills less than half";
+    const auto inkAlong = [&first](QPoint from, QPoint step, int count) {
+        for (int i = 0; i < count; ++i, from += step)
+            if (qAlpha(first.pixel(from)) != 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inkAlong({0, 0}, {1, 0}, first.width()) && inkAlong({0, first.height() - 1}, {1, 0}, first.width())
+                && inkAlong({0, 0}, {0, 1}, first.height()) && inkAlong({first.width() - 1, 0}, {0, 1}, first.height()))
+        << "ink on every edge of what is kept";
+    const QImage whole = wholeFrame(first, QSize(112, 112));
+    EXPECT_EQ(whole.deviceIndependentSize(), QSizeF(56, 56));
+    EXPECT_EQ(whole.pixel(0, 0), 0u) << "around it stays transparent";
 
     EXPECT_EQ(player.render(QSize(56, 56), 2.0).cacheKey(), first.cacheKey()) << "the same picture again";
     player.goToAndStop(51.001);  // the same hundredth
@@ -196,7 +212,7 @@ TEST(lottie_render_test, draws_at_the_device_pixel_ratio_and_reuses_the_last_pic
 
     const QImage oneX = player.render(QSize(56, 56), 1.0);
     EXPECT_NE(oneX.cacheKey(), first.cacheKey()) << "another size";
-    EXPECT_EQ(oneX.size(), QSize(56, 56));
+    EXPECT_TRUE(QRect(0, 0, 56, 56).contains(QRect(oneX.offset(), oneX.size())));
     player.goToAndStop(51.01);
     EXPECT_NE(player.render(QSize(56, 56), 1.0).cacheKey(), oneX.cacheKey()) << "another hundredth";
 
@@ -216,15 +232,57 @@ TEST(lottie_render_test, a_playing_plant_draws_each_frame_as_a_stopped_one_does)
         for (int step = 0; step < 3; ++step) {
             clock.advanceMs(1'500);
             playing.advance();
-            const QImage drawn = playing.render(QSize(120, 120)).copy();
+            const QImage drawn = wholeFrame(playing.render(QSize(120, 120)), QSize(120, 120));
 
             FakeClock stoppedClock;
             LottiePlayer stopped(stoppedClock);
             stopped.load(plantDocument(plant));
             stopped.goToAndStop(playing.currentFrame());
-            EXPECT_EQ(drawn, stopped.render(QSize(120, 120))) << plant << " at frame " << playing.currentFrame();
+            EXPECT_EQ(drawn, wholeFrame(stopped.render(QSize(120, 120)), QSize(120, 120)))
+                << plant << " at frame " << playing.currentFrame();
         }
     }
+}
+
+// drawFrame puts the kept part where the whole frame would have put it, at any pixel ratio and
+// within a clip; a frame with no ink keeps a single transparent pixel.
+TEST(lottie_render_test, a_kept_part_draws_like_the_whole_frame)
+{
+    FakeClock clock;
+    LottiePlayer player(clock);
+    player.load(plantDocument("snake-plant"));
+    player.goToAndStop(40);
+    const QRectF target(3, 5, 60, 60);
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        for (const QRectF& clip : {QRectF(), QRectF(20, 30, 25, 40)}) {
+            const QImage part = player.render(QSize(60, 60), ratio);
+            const QImage whole = wholeFrame(part, QSize(60, 60) * ratio);
+            const auto paint = [&](const std::function<void(QPainter&)>& draw) {
+                QImage canvas(QSize(70, 70) * ratio, QImage::Format_ARGB32_Premultiplied);
+                canvas.setDevicePixelRatio(ratio);
+                canvas.fill(Qt::white);
+                QPainter painter(&canvas);
+                draw(painter);
+                return canvas;
+            };
+            const QImage expected = paint([&](QPainter& painter) {
+                const QRectF drawn = clip.isEmpty() ? target : target.intersected(clip);
+                painter.drawImage(drawn, whole,
+                                  QRectF((drawn.topLeft() - target.topLeft()) * ratio, drawn.size() * ratio));
+            });
+            EXPECT_EQ(paint([&](QPainter& painter) { drawFrame(painter, target, part, clip); }), expected)
+                << "ratio " << ratio << (clip.isEmpty() ? "" : ", clipped");
+        }
+    }
+
+    core::Json blank = plantDocument("snake-plant")->json();
+    blank["layers"] = core::Json::array();
+    LottiePlayer empty(clock);
+    empty.load(std::make_shared<const core::AnimationText>(blank));
+    ASSERT_TRUE(empty.isReady());
+    const QImage nothing = empty.render(QSize(60, 60), 2.0);
+    EXPECT_EQ(nothing.size(), QSize(1, 1));
+    EXPECT_EQ(nothing.pixel(0, 0), 0u);
 }
 
 }  // namespace
