@@ -243,7 +243,9 @@ def running_session(desktop, figures, budtick, bare, seconds, mini):
         bare_window = desktop.windows_of(reference.pid)
         for window in bare_window:
             desktop.xdotool("windowmove", "--sync", str(window), *map(str, BARE_BESIDE))
-        program = Program(desktop, budtick, classic_plan(), BUDTICK_TRACE_PAINTS="1")
+        # Only the plant's pictures are counted here: a line for every widget painted would cost a
+        # tenth of what is measured, and the bare window writes none.
+        program = Program(desktop, budtick, classic_plan(), BUDTICK_TRACE_PAINTS="plant")
         program.startup()
         window = start_session(desktop)
         if mini:

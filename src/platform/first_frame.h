@@ -105,7 +105,9 @@ inline void traceFirstFrame(QWidget* window)
 }
 
 // For the benchmark that counts paints (BUDTICK_TRACE_PAINTS=1): one line on stderr for each
-// widget painted, naming its window, so that a window nobody sees can be shown to paint nothing:
+// widget painted, naming its window, so that a window nobody sees can be shown to paint nothing.
+// It costs a write for each widget painted, a tenth of a running second's CPU; a benchmark that
+// counts only the plant's pictures sets BUDTICK_TRACE_PAINTS=plant instead.
 //
 //     paint: window main-window TimerDisplay
 inline void tracePaints()

@@ -443,8 +443,10 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     m_d->cache.setOffset(kept.topLeft());
     m_d->cache.setDevicePixelRatio(devicePixelRatio);
     m_d->cacheKey = key;
-    // For the benchmark that counts how often the plant is drawn anew (BUDTICK_TRACE_PAINTS=1).
-    static const bool tracePaints = qEnvironmentVariable("BUDTICK_TRACE_PAINTS") == QLatin1String("1");
+    // For the benchmark that counts how often the plant is drawn anew (BUDTICK_TRACE_PAINTS=1 or
+    // =plant).
+    static const bool tracePaints = qEnvironmentVariable("BUDTICK_TRACE_PAINTS") == QLatin1String("1")
+        || qEnvironmentVariable("BUDTICK_TRACE_PAINTS") == QLatin1String("plant");
     if (tracePaints)
         std::fprintf(stderr, "paint: plant\n");
     return m_d->cache;
