@@ -132,8 +132,36 @@ class Program:
     def paint_times(self):
         return [t for t, line in list(self.lines) if line.startswith("paint: plant")]
 
+    def database(self):
+        return os.path.join(self.session.path("XDG_DATA_HOME"), "com.budtick", "state.sqlite3")
+
     def close(self):
         self.session.close()
+
+
+def returning_user(desktop, budtick, entries, path):
+    """The database at `path` as a start of Budtick leaves it: written with `entries`, then opened
+    by the program, which brings its schema up to date and adds its own entries, and closed. A
+    start on a database that only holds the entries makes the whole schema first, which a user
+    meets once, after an install or an update."""
+    write_database(path, entries)
+    program = Program(desktop, budtick, database=path)
+    try:
+        program.startup()
+        time.sleep(1)
+        program.session.process.terminate()
+        program.session.process.wait(10)
+        for suffix in ("", "-wal"):
+            if os.path.exists(program.database() + suffix):
+                shutil.copyfile(program.database() + suffix, path + suffix)
+    finally:
+        program.close()
+    # The log's pages into the file, which is all a start is given.
+    connection = sqlite3.connect(path)
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    connection.close()
+    if os.path.exists(path + "-wal"):
+        os.remove(path + "-wal")
 
 
 def window_of(desktop, title):
@@ -208,9 +236,10 @@ class Window:
         return start, stop
 
 
-def startup_and_memory(desktop, figures, budtick, bare):
+def startup_and_memory(desktop, figures, budtick, bare, stored):
+    """The start of each over `stored`, a database a start of Budtick left (returning_user)."""
     for name, binary in (("bare", bare), ("budtick", budtick)):
-        program = Program(desktop, binary, classic_plan() if name == "budtick" else None)
+        program = Program(desktop, binary, database=stored if name == "budtick" else None)
         try:
             wall, cpu, faults = program.startup()
             figures.add(f"startup_ms.{name}", wall)
@@ -392,7 +421,10 @@ def measure(build, runs, seconds, with_peers, growth):
     bare = os.path.join(build, "bench", "bench_bare_window")
     figures = Figures()
     desktop = Desktop()
+    folder = tempfile.mkdtemp(prefix="budtick-bench-stored-")
     try:
+        stored = os.path.join(folder, "state.sqlite3")
+        returning_user(desktop, budtick, classic_plan(), stored)
         peers = [peer(desktop) for peer in PEERS] if with_peers else []
         # A warm-up start of each, so that every measured start finds the files in the page cache.
         for binary in (bare, budtick):
@@ -412,7 +444,7 @@ def measure(build, runs, seconds, with_peers, growth):
         for run in range(runs):
             progress = f"run {run + 1}/{runs}:"
             print(f"{progress} start-up and memory", file=sys.stderr)
-            startup_and_memory(desktop, figures, budtick, bare)
+            startup_and_memory(desktop, figures, budtick, bare, stored)
             for mini in (False, True):
                 label = "with the mini window" if mini else "main window alone"
                 print(f"{progress} {seconds} s of a running session, {label}", file=sys.stderr)
@@ -430,6 +462,7 @@ def measure(build, runs, seconds, with_peers, growth):
             growth_starts(desktop, figures, budtick, runs)
     finally:
         desktop.close()
+        shutil.rmtree(folder, ignore_errors=True)
     return figures
 
 
