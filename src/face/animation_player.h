@@ -7,9 +7,9 @@
 #include <QRectF>
 #include <QSize>
 
-class QPainter;
-
 #include "core/model.h"
+
+class QPainter;
 
 namespace budtick::face {
 

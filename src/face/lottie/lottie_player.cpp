@@ -445,8 +445,10 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     m_d->cacheKey = key;
     // For the benchmark that counts how often the plant is drawn anew (BUDTICK_TRACE_PAINTS=1 or
     // =plant).
-    static const bool tracePaints = qEnvironmentVariable("BUDTICK_TRACE_PAINTS") == QLatin1String("1")
-        || qEnvironmentVariable("BUDTICK_TRACE_PAINTS") == QLatin1String("plant");
+    static const bool tracePaints = [] {
+        const QString trace = qEnvironmentVariable("BUDTICK_TRACE_PAINTS");
+        return trace == QLatin1String("1") || trace == QLatin1String("plant");
+    }();
     if (tracePaints)
         std::fprintf(stderr, "paint: plant\n");
     return m_d->cache;
