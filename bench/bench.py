@@ -67,6 +67,11 @@ def long_plan(count):
     return {"sessions": state, "timer-store": timer_store()}
 
 
+def database_of(session):
+    """Where Budtick keeps its state in `session`'s data folder."""
+    return os.path.join(session.path("XDG_DATA_HOME"), "com.budtick", "state.sqlite3")
+
+
 def write_database(path, entries):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     db = sqlite3.connect(path)
@@ -83,7 +88,7 @@ class Program:
 
     def __init__(self, desktop, binary, entries=None, database=None, **env):
         def seed(session):
-            path = os.path.join(session.path("XDG_DATA_HOME"), "com.budtick", "state.sqlite3")
+            path = database_of(session)
             if database:
                 os.makedirs(os.path.dirname(path))
                 shutil.copyfile(database, path)
@@ -132,9 +137,6 @@ class Program:
     def paint_times(self):
         return [t for t, line in list(self.lines) if line.startswith("paint: plant")]
 
-    def database(self):
-        return os.path.join(self.session.path("XDG_DATA_HOME"), "com.budtick", "state.sqlite3")
-
     def close(self):
         self.session.close()
 
@@ -152,8 +154,8 @@ def returning_user(desktop, budtick, entries, path):
         program.session.process.terminate()
         program.session.process.wait(10)
         for suffix in ("", "-wal"):
-            if os.path.exists(program.database() + suffix):
-                shutil.copyfile(program.database() + suffix, path + suffix)
+            if os.path.exists(database_of(program.session) + suffix):
+                shutil.copyfile(database_of(program.session) + suffix, path + suffix)
     finally:
         program.close()
     # The log's pages into the file, which is all a start is given.
@@ -423,16 +425,16 @@ def measure(build, runs, seconds, with_peers, growth):
     desktop = Desktop()
     folder = tempfile.mkdtemp(prefix="budtick-bench-stored-")
     try:
+        # A warm-up start of each, so that every measured start finds the files in the page cache:
+        # Budtick's is the start that leaves the database its measured starts are given.
         stored = os.path.join(folder, "state.sqlite3")
         returning_user(desktop, budtick, classic_plan(), stored)
         peers = [peer(desktop) for peer in PEERS] if with_peers else []
-        # A warm-up start of each, so that every measured start finds the files in the page cache.
-        for binary in (bare, budtick):
-            program = Program(desktop, binary, classic_plan())
-            try:
-                program.startup()
-            finally:
-                program.close()
+        program = Program(desktop, bare)
+        try:
+            program.startup()
+        finally:
+            program.close()
         for peer in peers:
             session = peer.start()
             try:
