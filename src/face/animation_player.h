@@ -34,6 +34,9 @@ public:
     // whose offset() is where that part lies in the whole frame, in device pixels. drawFrame
     // puts it in place.
     [[nodiscard]] virtual QImage render(QSize logicalSize, qreal devicePixelRatio) = 0;
+    // Where the picture that render() last drew anew differs from the one before it, in the
+    // whole frame's device pixels: all of the frame when it cannot tell.
+    [[nodiscard]] virtual QRect changedArea() const = 0;
     // Called whenever what the player shows changes.
     virtual void setFrameChangedHandler(std::function<void()> handler) = 0;
 };

@@ -27,6 +27,7 @@ public:
     {
         return m_player.render(logicalSize, devicePixelRatio);
     }
+    QRect changedArea() const override { return m_player.changedArea(); }
     void setFrameChangedHandler(std::function<void()> handler) override
     {
         QObject::disconnect(m_connection);

@@ -117,7 +117,26 @@ qint64 PlantProgress::frameKey(const QRect& innerSquare, qreal devicePixelRatio)
 {
     if (!m_player || !m_player->isReady() || innerSquare.isEmpty())
         return 0;
-    return m_player->render(innerSquare.size(), devicePixelRatio).cacheKey();
+    m_shownKey = m_player->render(innerSquare.size(), devicePixelRatio).cacheKey();
+    return m_shownKey;
+}
+
+QRect PlantProgress::redraw(const QRect& innerSquare, qreal devicePixelRatio)
+{
+    if (!m_player || !m_player->isReady() || innerSquare.isEmpty())
+        return innerSquare;
+    const QImage frame = m_player->render(innerSquare.size(), devicePixelRatio);
+    const bool drawnAnew = frame.cacheKey() != m_shownKey;
+    m_shownKey = frame.cacheKey();
+    if (frame.isNull() || !drawnAnew)
+        return innerSquare;
+    const QRect changed = m_player->changedArea();
+    if (changed.isEmpty())
+        return {};
+    // Out to whole pixels, and one more for a square whose corner falls between device pixels.
+    const QRectF area(QPointF(innerSquare.topLeft()) + QPointF(changed.topLeft()) / devicePixelRatio,
+                      QSizeF(changed.size()) / devicePixelRatio);
+    return area.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(innerSquare);
 }
 
 void PlantProgress::paint(QPainter& painter, const QRect& innerSquare, const QRect& exposed) const
@@ -128,7 +147,9 @@ void PlantProgress::paint(QPainter& painter, const QRect& innerSquare, const QRe
     if (target.isEmpty())
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    drawFrame(painter, QRectF(innerSquare), m_player->render(innerSquare.size(), ratio), QRectF(target));
+    const QImage frame = m_player->render(innerSquare.size(), ratio);
+    m_shownKey = frame.cacheKey();
+    drawFrame(painter, QRectF(innerSquare), frame, QRectF(target));
 }
 
 }  // namespace budtick::face

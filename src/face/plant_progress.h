@@ -37,6 +37,13 @@ public:
     // same pixels into `innerSquare`, 0 when it would draw nothing.
     [[nodiscard]] qint64 frameKey(const QRect& innerSquare, qreal devicePixelRatio) const;
 
+    // Draws the player's new picture for `innerSquare` now and returns the part of the square
+    // that it changed (whole pixels), for a repaint of no more than that: all of the square when
+    // it cannot tell.
+    QRect redraw(const QRect& innerSquare, qreal devicePixelRatio);
+    // The frameKey of the picture last drawn by paint, frameKey or redraw.
+    [[nodiscard]] qint64 shownKey() const { return m_shownKey; }
+
     // Called when the player's picture changes between redraws.
     void setRepaintHandler(std::function<void()> handler);
 
@@ -64,6 +71,7 @@ private:
     std::shared_ptr<const PlanMeasure> m_measure;  // of the plan last drawn; never null
     std::optional<Triggers> m_previous;
     std::function<void()> m_repaint;
+    mutable qint64 m_shownKey = 0;
 };
 
 }  // namespace budtick::face

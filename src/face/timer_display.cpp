@@ -57,8 +57,7 @@ TimerDisplay::TimerDisplay(AnimationPlayerFactory playerFactory, QWidget* parent
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    // The plant repaints only the face's inner square, and only when its picture changes.
-    m_plant.setRepaintHandler([this] { update(innerSquareOf(faceRect())); });
+    m_plant.setRepaintHandler([this] { plantChanged(); });
     setAccessibleName(QStringLiteral("Timer"));
     updateAccessibleText();
 }
@@ -96,6 +95,24 @@ void TimerDisplay::setState(const FaceState& state)
         update();
     else if (timeText() != oldTime)
         update(readoutChange(oldLabel, oldTime));
+}
+
+void TimerDisplay::plantChanged()
+{
+    const QRect inner = innerSquareOf(faceRect());
+    // Unseen, the square is marked; its picture is drawn when it can be seen.
+    if (!isVisible() || m_behind || !updatesEnabled() || window()->isMinimized()) {
+        update(inner);
+        return;
+    }
+    // A step of a growing plant changes a few hundred pixels at its tips: only those are drawn
+    // again and sent to the display, and the picture under the digits stays when it holds none.
+    const qint64 before = m_plant.shownKey();
+    const QRect changed = m_plant.redraw(inner, devicePixelRatioF());
+    if (m_readoutGroundKey && m_readoutGroundKey->plantFrame == before
+        && !changed.intersects(m_readoutGroundArea.toAlignedRect()))
+        m_readoutGroundKey->plantFrame = m_plant.shownKey();
+    update(changed);
 }
 
 QRect TimerDisplay::readoutChange(const QString& oldLabel, const QString& oldTime) const

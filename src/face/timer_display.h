@@ -83,6 +83,8 @@ private:
     // Brings the picture of what lies under the digits up to date.
     void prepareReadoutGround(const QRectF& face, const ReadoutLayout& layout, const QString& label);
     void updateAccessibleText();
+    // The plant's player moved on: repaints what its new picture changed.
+    void plantChanged();
 
     FaceState m_state;
     bool m_finished = false;  // from the plan's measure, once per plan

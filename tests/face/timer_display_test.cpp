@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "face/lottie/lottie_player.h"
 #include "face/timer_ticks.h"
+#include "lottie/lottie_test_support.h"
 #include "style/palette.h"
 #include "support/fake_player.h"
 #include "support/widget_testing.h"
@@ -215,27 +217,33 @@ TEST(timer_display_test, the_time_casts_a_soft_shadow_that_fades_with_distance)
 
 // A tick redraws the digits that change and nothing else, and leaves the face as a full redraw
 // draws it.
+// Collects what a widget was asked to paint.
+struct PaintedRegion : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// The widget drawn on white, all of it or only `region` (in its place).
+QImage drawWidget(QWidget& widget, const QRegion& region = {})
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget.render(&image, region.boundingRect().topLeft(), region);
+    return image;
+}
+
 TEST(timer_display_test, a_tick_redraws_only_the_digits_that_change)
 {
     DisplayFixture f;
-    struct PaintedRegion : QObject {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } painted;
+    PaintedRegion painted;
     f.display.show();
     f.display.installEventFilter(&painted);
-    const auto draw = [&f](const QRegion& region = {}) {
-        QImage image(f.display.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        // A region is drawn at the offset given, not at its place.
-        f.display.render(&image, region.boundingRect().topLeft(), region);
-        return image;
-    };
+    const auto draw = [&f](const QRegion& region = {}) { return drawWidget(f.display, region); };
     FaceState state;
     state.sessions = plan({"active", "upcoming"});
     state.type = "focus";
@@ -264,6 +272,81 @@ TEST(timer_display_test, a_tick_redraws_only_the_digits_that_change)
         // One digit: a small part of the box.
         if (from == 1499) {
             EXPECT_LT(region.boundingRect().width(), f.display.readoutBox().width() / 3);
+        }
+    }
+}
+
+// The Lottie player behind the plant, which a test moves by hand.
+class HandMovedPlayer final : public AnimationPlayer {
+public:
+    HandMovedPlayer(const core::WallClock& clock, const core::AnimationDocument& document)
+        : lottie(clock)
+    {
+        lottie.load(document);
+    }
+    bool isReady() const override { return lottie.isReady(); }
+    double totalFrames() const override { return lottie.totalFrames(); }
+    double duration() const override { return lottie.duration(); }
+    void setSpeed(double speed) override { lottie.setSpeed(speed); }
+    void goToAndStop(double frame) override { lottie.goToAndStop(frame); }
+    void goToAndPlay(double frame) override { lottie.goToAndPlay(frame); }
+    void play() override { lottie.play(); }
+    void pause() override { lottie.pause(); }
+    double currentFrame() const override { return lottie.currentFrame(); }
+    bool isPlaying() const override { return lottie.isPlaying(); }
+    QImage render(QSize size, qreal ratio) override { return lottie.render(size, ratio); }
+    QRect changedArea() const override { return lottie.changedArea(); }
+    void setFrameChangedHandler(std::function<void()> handler) override
+    {
+        QObject::connect(&lottie, &LottiePlayer::frameChanged, &lottie, std::move(handler));
+    }
+
+    LottiePlayer lottie;
+};
+
+// A growing plant's step draws again only the part of the face its picture changed, and the face
+// comes out as a whole redraw draws it, with the picture under the digits kept or made again.
+TEST(timer_display_test, a_plant_step_redraws_only_what_its_picture_changed)
+{
+    for (const char* plant : {"peace-lily", "snake-plant"}) {
+        testing::FakeClock clock;
+        LottiePlayer* lottie = nullptr;
+        TimerDisplay display([&](const core::AnimationDocument& document) {
+            auto player = std::make_unique<HandMovedPlayer>(clock, document);
+            lottie = &player->lottie;
+            return player;
+        });
+        style::applyPalette(&display, "sakura-dark");
+        display.resize(400, 400);
+        PaintedRegion painted;
+        display.show();
+        display.installEventFilter(&painted);
+        FaceState state = runningState(1200);
+        state.type = "focus";
+        state.plant = core::PlantAnimation{plant, plant, testing::plantDocument(plant), 102};
+        display.setState(state);
+        ASSERT_NE(lottie, nullptr);
+        for (const double frame : {30.0, 30.25, 30.5, 45.0, 45.25}) {
+            lottie->goToAndStop(frame - 0.25);
+            display.repaint();
+            QCoreApplication::processEvents();
+            QImage image = drawWidget(display);
+            painted.region = {};
+            lottie->goToAndStop(frame);
+            for (int i = 0; i < 50 && painted.region.isEmpty(); ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // Drawing below paints too: keep what the step asked for.
+            const QRegion region = painted.region;
+            ASSERT_FALSE(region.isEmpty()) << plant << " at frame " << frame;
+            const QRect bounds = region.boundingRect();
+            const double inner = 400 * TimerDisplay::INNER_SQUARE;
+            EXPECT_LT(bounds.width() * bounds.height(), inner * inner / 4) << plant << " at frame " << frame;
+            {
+                QPainter p(&image);
+                p.setClipRegion(region);
+                p.drawImage(0, 0, drawWidget(display, region));
+            }
+            EXPECT_TRUE(image == drawWidget(display)) << plant << " at frame " << frame;
         }
     }
 }

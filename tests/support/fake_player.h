@@ -70,6 +70,7 @@ public:
     }
     bool isPlaying() const override { return m_playing && currentFrame() < m_frames - 1; }
     QImage render(QSize, qreal) override { return {}; }
+    QRect changedArea() const override { return {}; }
     void setFrameChangedHandler(std::function<void()>) override {}
     double speed() const { return m_speed; }
 

@@ -1,9 +1,12 @@
 #include "face/lottie/lottie_player.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,20 +60,60 @@ int supersampleFactor(QSize pixels)
     return std::clamp((SUPERSAMPLE_MIN_SIDE + side - 1) / side, SUPERSAMPLE, SUPERSAMPLE_LIMIT);
 }
 
+// The rows and columns a downscale changed in the picture it wrote over.
+class ChangedBounds {
+public:
+    // Row `y` changed from pixel `first` to `last`; nothing when `first` is negative.
+    void add(int y, int first, int last)
+    {
+        if (first < 0)
+            return;
+        if (m_top < 0)
+            m_top = y;
+        m_bottom = y;
+        m_left = std::min(m_left, first);
+        m_right = std::max(m_right, last);
+    }
+    [[nodiscard]] QRect rect() const
+    {
+        return m_top < 0 ? QRect() : QRect(QPoint(m_left, m_top), QPoint(m_right, m_bottom));
+    }
+
+private:
+    int m_left = std::numeric_limits<int>::max();
+    int m_right = -1;
+    int m_top = -1;
+    int m_bottom = -1;
+};
+
 // The mean of each factor × factor block of the premultiplied `canvas`, written into `image`
 // (already of the smaller size) from the block at `origin` on, in the smaller picture's pixels:
 // the smooth downscale of a supersampled frame, done here because QImage::scaled hands a picture
-// of this size to worker threads. Each byte is a channel; the four are averaged alike.
-void downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& image)
+// of this size to worker threads. Each byte is a channel; the four are averaged alike. Returns
+// the bounds of the pixels whose value it changed in `image`.
+QRect downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& image)
 {
     const int width = image.width();
     const int height = image.height();
     const qsizetype first = static_cast<qsizetype>(origin.x()) * factor * 4;
     const auto row = [&](int y) { return canvas.constScanLine((origin.y() + y) * factor) + first; };
+    ChangedBounds changed;
     if (factor == 1) {
-        for (int y = 0; y < height; ++y)
-            std::copy_n(row(y), static_cast<std::size_t>(width) * 4, image.scanLine(y));
-        return;
+        for (int y = 0; y < height; ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(row(y));
+            auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            int left = 0;
+            while (left < width && in[left] == out[left])
+                ++left;
+            if (left == width)
+                continue;
+            int right = width - 1;
+            while (in[right] == out[right])
+                --right;
+            std::copy(in + left, in + right + 1, out + left);
+            changed.add(y, left, right);
+        }
+        return changed.rect();
     }
     if (factor == 2) {
         // The usual factor, a pixel at a time: the two pairs of channels of four pixels are
@@ -82,6 +125,8 @@ void downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& imag
             const auto* top = reinterpret_cast<const std::uint32_t*>(row(y));
             const auto* bottom = reinterpret_cast<const std::uint32_t*>(row(y) + canvas.bytesPerLine());
             auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            int left = -1;
+            int right = -1;
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t a = top[2 * x];
                 const std::uint32_t b = top[2 * x + 1];
@@ -90,10 +135,17 @@ void downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& imag
                 const std::uint32_t even = (a & LANES) + (b & LANES) + (c & LANES) + (d & LANES) + ROUNDING;
                 const std::uint32_t odd =
                     ((a >> 8) & LANES) + ((b >> 8) & LANES) + ((c >> 8) & LANES) + ((d >> 8) & LANES) + ROUNDING;
-                out[x] = ((even >> 2) & LANES) | (((odd >> 2) & LANES) << 8);
+                const std::uint32_t mean = ((even >> 2) & LANES) | (((odd >> 2) & LANES) << 8);
+                if (out[x] != mean) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                    out[x] = mean;
+                }
             }
+            changed.add(y, left, right);
         }
-        return;
+        return changed.rect();
     }
     const int count = factor * factor;
     std::vector<std::uint8_t> mean(static_cast<std::size_t>(255 * count + 1));
@@ -118,9 +170,21 @@ void downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& imag
             }
         }
         uchar* out = image.scanLine(y);
-        for (int i = 0; i < bytes; ++i)
-            out[i] = mean[sums[static_cast<std::size_t>(i)]];
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t* sum = sums.data() + x * 4;
+            const std::array<uchar, 4> pixel{mean[sum[0]], mean[sum[1]], mean[sum[2]], mean[sum[3]]};
+            if (std::memcmp(out + x * 4, pixel.data(), 4) != 0) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                std::memcpy(out + x * 4, pixel.data(), 4);
+            }
+        }
+        changed.add(y, left, right);
     }
+    return changed.rect();
 }
 
 // Whether `count` pixels from `pixels` on are all transparent (premultiplied: all zero).
@@ -209,6 +273,7 @@ struct LottiePlayer::Private {
     int wakeUpMs = -1;
     RenderKey cacheKey;
     QImage cache;
+    QRect changed;  // what the last new picture changed from the one before it
     std::unique_ptr<MappedPixels> keptCanvas;  // while playing only
 
     [[nodiscard]] bool ready() const { return animation != nullptr; }
@@ -402,6 +467,11 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     const RenderKey key{m_d->shownFrame, pixels, devicePixelRatio};
     if (key == m_d->cacheKey)
         return m_d->cache;
+    // The picture before, which the new one is told against when it is of the same size.
+    const bool sameSize =
+        m_d->cacheKey.pixels == pixels && m_d->cacheKey.devicePixelRatio == devicePixelRatio && !m_d->cache.isNull();
+    const QRect before(m_d->cache.offset(), m_d->cache.size());
+    m_d->changed = QRect(QPoint(), pixels);
 
     // The frame is drawn on a canvas in pages of its own (at the supersampled size, or at the
     // frame's own past SUPERSAMPLE_MAX_SIDE); only the part with ink is kept. A plant fills a
@@ -437,9 +507,16 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     const QRect kept = ink.isEmpty()
         ? QRect(0, 0, 1, 1)
         : QRect(QPoint(ink.left() / factor, ink.top() / factor), QPoint(ink.right() / factor, ink.bottom() / factor));
+    // Drawn over the picture before where it covers the same part: then the pixels that change
+    // are known; otherwise it is all of both parts.
+    const bool overBefore = sameSize && kept == before && m_d->cache.isDetached();
     if (!reuseOrAllocate(m_d->cache, kept.size()))
         return {};
-    downscaleInto(canvas, factor, kept.topLeft(), m_d->cache);
+    const QRect redrawn = downscaleInto(canvas, factor, kept.topLeft(), m_d->cache);
+    if (overBefore)
+        m_d->changed = redrawn.translated(kept.topLeft());
+    else if (sameSize)
+        m_d->changed = before.united(kept);
     m_d->cache.setOffset(kept.topLeft());
     m_d->cache.setDevicePixelRatio(devicePixelRatio);
     m_d->cacheKey = key;
@@ -453,5 +530,7 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
         std::fprintf(stderr, "paint: plant\n");
     return m_d->cache;
 }
+
+QRect LottiePlayer::changedArea() const { return m_d->changed; }
 
 }  // namespace budtick::face

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 
 #include "core/model.h"
@@ -65,6 +66,10 @@ public:
     /// Painting the same frame at the same size again returns the cached image. A null image
     /// when not ready or the size is empty.
     [[nodiscard]] QImage render(QSize logicalSize, qreal devicePixelRatio = 1.0);
+    /// Where the picture that render() last drew anew differs from the one it drew before, in
+    /// the whole frame's device pixels: the whole frame when that one was of another size, or
+    /// there was none; empty when no pixel changed.
+    [[nodiscard]] QRect changedArea() const;
 
     /// Milliseconds until the pending wake-up, or -1 when none is due (stopped, or speed 0).
     [[nodiscard]] int wakeUpIntervalMs() const;

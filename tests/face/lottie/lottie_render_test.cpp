@@ -244,6 +244,50 @@ TEST(lottie_render_test, a_playing_plant_draws_each_frame_as_a_stopped_one_does)
     }
 }
 
+// The smallest rectangle holding every pixel where `a` and `b` differ.
+QRect differingPixels(const QImage& a, const QImage& b)
+{
+    QRect bounds;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// A new picture tells where it differs from the one before: every changed pixel lies inside, and
+// a quarter-frame step of a growing plant changes a small part of its square. Sides of 120 and
+// 40 px take the twice and the six times supersampled paths.
+TEST(lottie_render_test, a_new_picture_tells_which_pixels_changed)
+{
+    for (const char* plant : {"peace-lily", "snake-plant"}) {
+        for (const int side : {120, 40}) {
+            const QSize pixels(side, side);
+            FakeClock clock;
+            LottiePlayer player(clock);
+            player.load(plantDocument(plant));
+            player.goToAndStop(30);
+            QImage before = wholeFrame(player.render(pixels), pixels);
+            EXPECT_EQ(player.changedArea(), QRect(QPoint(), pixels)) << "nothing to tell it against";
+            for (const double frame : {30.25, 30.5, 60.0, 60.25, 20.0}) {
+                player.goToAndStop(frame);
+                const QImage now = wholeFrame(player.render(pixels), pixels);
+                const QRect changed = player.changedArea();
+                const QRect differs = differingPixels(before, now);
+                EXPECT_TRUE(differs.isEmpty() || changed.contains(differs))
+                    << plant << " at " << side << " px, frame " << frame;
+                if (frame == 30.25 || frame == 60.25) {
+                    EXPECT_LT(changed.width() * changed.height(), side * side / 4)
+                        << plant << " at " << side << " px, frame " << frame;
+                }
+                before = now;
+            }
+            (void)player.render(pixels * 2);
+            EXPECT_EQ(player.changedArea(), QRect(QPoint(), pixels * 2)) << "another size: all of it";
+        }
+    }
+}
+
 // drawFrame puts the kept part where the whole frame would have put it, at any pixel ratio and
 // within a clip; a frame with no ink keeps a single transparent pixel.
 TEST(lottie_render_test, a_kept_part_draws_like_the_whole_frame)
