@@ -109,9 +109,10 @@ void TimerDisplay::plantChanged()
     // again and sent to the display, and the picture under the digits stays when it holds none.
     const qint64 before = m_plant.shownKey();
     const QRect changed = m_plant.redraw(inner, devicePixelRatioF());
-    if (m_readoutGroundKey && m_readoutGroundKey->plantFrame == before
-        && !changed.intersects(m_readoutGroundArea.toAlignedRect()))
+    if (m_readoutGroundKey && m_readoutGroundKey->plantFrame == before) {
         m_readoutGroundKey->plantFrame = m_plant.shownKey();
+        m_readoutGroundStale |= changed.intersected(m_readoutGroundArea.toAlignedRect());
+    }
     update(changed);
 }
 
@@ -345,24 +346,36 @@ void TimerDisplay::prepareReadoutGround(const QRectF& face, const ReadoutLayout&
     const qreal faceWidth = face.width();
     const QRect inner = innerSquareOf(face);
     const ReadoutGroundKey key{face, layout.box, layout.pill, ratio, &palette, label, m_plant.frameKey(inner, ratio)};
-    if (key == m_readoutGroundKey)
+    // The same picture, but for where the plant has stepped since.
+    const QRect stale = std::exchange(m_readoutGroundStale, {});
+    if (key == m_readoutGroundKey && stale.isEmpty())
         return;
-    // Room for the shadows around the box and the digits' own; the picture's corner on a whole
-    // device pixel, so that every layer is copied into it pixel for pixel.
-    const qreal margin = readoutMargin(faceWidth);
-    const QPointF origin(std::floor((layout.box.left() - margin) * ratio) / ratio,
-                         std::floor((layout.box.top() - margin) * ratio) / ratio);
-    const QPointF end = layout.box.bottomRight() + QPointF(margin, margin);
-    const QSize pixels = (QSizeF(end.x() - origin.x(), end.y() - origin.y()) * ratio).toSize() + QSize(1, 1);
-    m_readoutGroundArea = QRectF(origin, QSizeF(pixels) / ratio);
-    if (m_readoutGround.size() != pixels)
-        m_readoutGround = QPixmap(pixels);
-    m_readoutGround.setDevicePixelRatio(ratio);
-    m_readoutGround.fill(Qt::transparent);
+    const bool whole = key != m_readoutGroundKey;
+    if (whole) {
+        // Room for the shadows around the box and the digits' own; the picture's corner on a
+        // whole device pixel, so that every layer is copied into it pixel for pixel.
+        const qreal margin = readoutMargin(faceWidth);
+        const QPointF origin(std::floor((layout.box.left() - margin) * ratio) / ratio,
+                             std::floor((layout.box.top() - margin) * ratio) / ratio);
+        const QPointF end = layout.box.bottomRight() + QPointF(margin, margin);
+        const QSize pixels = (QSizeF(end.x() - origin.x(), end.y() - origin.y()) * ratio).toSize() + QSize(1, 1);
+        m_readoutGroundArea = QRectF(origin, QSizeF(pixels) / ratio);
+        if (m_readoutGround.size() != pixels)
+            m_readoutGround = QPixmap(pixels);
+        m_readoutGround.setDevicePixelRatio(ratio);
+        m_readoutGround.fill(Qt::transparent);
+    }
     QPainter p(&m_readoutGround);
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-origin);
-    const QRect area = m_readoutGroundArea.toAlignedRect();
+    p.translate(-m_readoutGroundArea.topLeft());
+    const QRect area = whole ? m_readoutGroundArea.toAlignedRect() : stale;
+    if (!whole) {
+        // Every layer is drawn again within the part, over nothing.
+        p.setClipRect(area);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(area, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     paintDial(p, face, area);
     m_plant.paint(p, inner, area);
     const qreal radius = faceWidth * 0.02;

@@ -133,6 +133,7 @@ private:
         bool operator==(const ReadoutGroundKey&) const = default;
     };
     std::optional<ReadoutGroundKey> m_readoutGroundKey;
+    QRect m_readoutGroundStale;  // where the plant has stepped since it was drawn
     ReadoutText m_readoutText;
 };
 

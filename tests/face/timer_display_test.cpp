@@ -305,32 +305,37 @@ public:
 };
 
 // A growing plant's step draws again only the part of the face its picture changed, and the face
-// comes out as a whole redraw draws it, with the picture under the digits kept or made again.
+// comes out as a new face at that frame draws it, the picture under the digits included.
 TEST(timer_display_test, a_plant_step_redraws_only_what_its_picture_changed)
 {
     for (const char* plant : {"peace-lily", "snake-plant"}) {
         testing::FakeClock clock;
-        LottiePlayer* lottie = nullptr;
-        TimerDisplay display([&](const core::AnimationDocument& document) {
-            auto player = std::make_unique<HandMovedPlayer>(clock, document);
-            lottie = &player->lottie;
-            return player;
-        });
-        style::applyPalette(&display, "sakura-dark");
-        display.resize(400, 400);
-        PaintedRegion painted;
-        display.show();
-        display.installEventFilter(&painted);
         FaceState state = runningState(1200);
         state.type = "focus";
         state.plant = core::PlantAnimation{plant, plant, testing::plantDocument(plant), 102};
-        display.setState(state);
-        ASSERT_NE(lottie, nullptr);
+        // A face at `frame`, and its player.
+        const auto faceAt = [&](double frame) {
+            LottiePlayer* lottie = nullptr;
+            auto display = std::make_unique<TimerDisplay>([&](const core::AnimationDocument& document) {
+                auto player = std::make_unique<HandMovedPlayer>(clock, document);
+                lottie = &player->lottie;
+                return player;
+            });
+            style::applyPalette(display.get(), "sakura-dark");
+            display->resize(400, 400);
+            display->setState(state);
+            lottie->goToAndStop(frame);
+            return std::pair(std::move(display), lottie);
+        };
+        auto [display, lottie] = faceAt(29.75);
+        PaintedRegion painted;
+        display->show();
+        display->installEventFilter(&painted);
         for (const double frame : {30.0, 30.25, 30.5, 45.0, 45.25}) {
             lottie->goToAndStop(frame - 0.25);
-            display.repaint();
+            display->repaint();
             QCoreApplication::processEvents();
-            QImage image = drawWidget(display);
+            QImage image = drawWidget(*display);
             painted.region = {};
             lottie->goToAndStop(frame);
             for (int i = 0; i < 50 && painted.region.isEmpty(); ++i)
@@ -344,9 +349,9 @@ TEST(timer_display_test, a_plant_step_redraws_only_what_its_picture_changed)
             {
                 QPainter p(&image);
                 p.setClipRegion(region);
-                p.drawImage(0, 0, drawWidget(display, region));
+                p.drawImage(0, 0, drawWidget(*display, region));
             }
-            EXPECT_TRUE(image == drawWidget(display)) << plant << " at frame " << frame;
+            EXPECT_TRUE(image == drawWidget(*faceAt(frame).first)) << plant << " at frame " << frame;
         }
     }
 }
