@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include "face/lottie/lottie_player.h"
+#include "face/lottie_animation_player.h"
 #include "face/timer_ticks.h"
 #include "lottie/lottie_test_support.h"
 #include "style/palette.h"
@@ -276,34 +276,6 @@ TEST(timer_display_test, a_tick_redraws_only_the_digits_that_change)
     }
 }
 
-// The Lottie player behind the plant, which a test moves by hand.
-class HandMovedPlayer final : public AnimationPlayer {
-public:
-    HandMovedPlayer(const core::WallClock& clock, const core::AnimationDocument& document)
-        : lottie(clock)
-    {
-        lottie.load(document);
-    }
-    bool isReady() const override { return lottie.isReady(); }
-    double totalFrames() const override { return lottie.totalFrames(); }
-    double duration() const override { return lottie.duration(); }
-    void setSpeed(double speed) override { lottie.setSpeed(speed); }
-    void goToAndStop(double frame) override { lottie.goToAndStop(frame); }
-    void goToAndPlay(double frame) override { lottie.goToAndPlay(frame); }
-    void play() override { lottie.play(); }
-    void pause() override { lottie.pause(); }
-    double currentFrame() const override { return lottie.currentFrame(); }
-    bool isPlaying() const override { return lottie.isPlaying(); }
-    QImage render(QSize size, qreal ratio) override { return lottie.render(size, ratio); }
-    QRect changedArea() const override { return lottie.changedArea(); }
-    void setFrameChangedHandler(std::function<void()> handler) override
-    {
-        QObject::connect(&lottie, &LottiePlayer::frameChanged, &lottie, std::move(handler));
-    }
-
-    LottiePlayer lottie;
-};
-
 // A growing plant's step draws again only the part of the face its picture changed, and the face
 // comes out as a new face at that frame draws it, the picture under the digits included.
 TEST(timer_display_test, a_plant_step_redraws_only_what_its_picture_changed)
@@ -317,8 +289,8 @@ TEST(timer_display_test, a_plant_step_redraws_only_what_its_picture_changed)
         const auto faceAt = [&](double frame) {
             LottiePlayer* lottie = nullptr;
             auto display = std::make_unique<TimerDisplay>([&](const core::AnimationDocument& document) {
-                auto player = std::make_unique<HandMovedPlayer>(clock, document);
-                lottie = &player->lottie;
+                auto player = std::make_unique<LottieAnimationPlayer>(clock, document);
+                lottie = &player->lottie();
                 return player;
             });
             style::applyPalette(display.get(), "sakura-dark");
