@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -60,32 +59,6 @@ int supersampleFactor(QSize pixels)
     return std::clamp((SUPERSAMPLE_MIN_SIDE + side - 1) / side, SUPERSAMPLE, SUPERSAMPLE_LIMIT);
 }
 
-// The rows and columns a downscale changed in the picture it wrote over.
-class ChangedBounds {
-public:
-    // Row `y` changed from pixel `first` to `last`; nothing when `first` is negative.
-    void add(int y, int first, int last)
-    {
-        if (first < 0)
-            return;
-        if (m_top < 0)
-            m_top = y;
-        m_bottom = y;
-        m_left = std::min(m_left, first);
-        m_right = std::max(m_right, last);
-    }
-    [[nodiscard]] QRect rect() const
-    {
-        return m_top < 0 ? QRect() : QRect(QPoint(m_left, m_top), QPoint(m_right, m_bottom));
-    }
-
-private:
-    int m_left = std::numeric_limits<int>::max();
-    int m_right = -1;
-    int m_top = -1;
-    int m_bottom = -1;
-};
-
 // The mean of each factor × factor block of the premultiplied `canvas`, written into `image`
 // (already of the smaller size) from the block at `origin` on, in the smaller picture's pixels:
 // the smooth downscale of a supersampled frame, done here because QImage::scaled hands a picture
@@ -97,7 +70,7 @@ QRect downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& ima
     const int height = image.height();
     const qsizetype first = static_cast<qsizetype>(origin.x()) * factor * 4;
     const auto row = [&](int y) { return canvas.constScanLine((origin.y() + y) * factor) + first; };
-    ChangedBounds changed;
+    QRect changed;  // the bounds of the pixels written with another value
     if (factor == 1) {
         for (int y = 0; y < height; ++y) {
             const auto* in = reinterpret_cast<const std::uint32_t*>(row(y));
@@ -111,9 +84,9 @@ QRect downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& ima
             while (in[right] == out[right])
                 --right;
             std::copy(in + left, in + right + 1, out + left);
-            changed.add(y, left, right);
+            changed |= QRect(QPoint(left, y), QPoint(right, y));
         }
-        return changed.rect();
+        return changed;
     }
     if (factor == 2) {
         // The usual factor, a pixel at a time: the two pairs of channels of four pixels are
@@ -143,9 +116,10 @@ QRect downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& ima
                     out[x] = mean;
                 }
             }
-            changed.add(y, left, right);
+            if (left >= 0)
+                changed |= QRect(QPoint(left, y), QPoint(right, y));
         }
-        return changed.rect();
+        return changed;
     }
     const int count = factor * factor;
     std::vector<std::uint8_t> mean(static_cast<std::size_t>(255 * count + 1));
@@ -182,9 +156,10 @@ QRect downscaleInto(const QImage& canvas, int factor, QPoint origin, QImage& ima
                 std::memcpy(out + x * 4, pixel.data(), 4);
             }
         }
-        changed.add(y, left, right);
+        if (left >= 0)
+            changed |= QRect(QPoint(left, y), QPoint(right, y));
     }
-    return changed.rect();
+    return changed;
 }
 
 // Whether `count` pixels from `pixels` on are all transparent (premultiplied: all zero).
