@@ -80,7 +80,7 @@ void TimerDisplay::setState(const FaceState& state)
         updateGeometry();
     // A minimised or covered window shows nothing: the face and its plant catch up when it is
     // drawn next, which is at once when it can be seen again (it is marked for drawing whole).
-    if (isVisible() && (!updatesEnabled() || window()->isMinimized())) {
+    if (isVisible() && unseen()) {
         if (!std::exchange(m_behind, true))
             update();
         return;
@@ -101,12 +101,13 @@ void TimerDisplay::plantChanged()
 {
     const QRect inner = innerSquareOf(faceRect());
     // Unseen, the square is marked; its picture is drawn when it can be seen.
-    if (!isVisible() || m_behind || !updatesEnabled() || window()->isMinimized()) {
+    if (!isVisible() || m_behind || unseen()) {
         update(inner);
         return;
     }
     // A step of a growing plant changes a few hundred pixels at its tips: only those are drawn
-    // again and sent to the display, and the picture under the digits stays when it holds none.
+    // again and sent to the display, and the picture under the digits is drawn again only where
+    // it holds some of them.
     const qint64 before = m_plant.shownKey();
     const QRect changed = m_plant.redraw(inner, devicePixelRatioF());
     if (m_readoutGroundKey && m_readoutGroundKey->plantFrame == before) {
@@ -115,6 +116,8 @@ void TimerDisplay::plantChanged()
     }
     update(changed);
 }
+
+bool TimerDisplay::unseen() const { return !updatesEnabled() || window()->isMinimized(); }
 
 QRect TimerDisplay::readoutChange(const QString& oldLabel, const QString& oldTime) const
 {

@@ -85,6 +85,8 @@ private:
     void updateAccessibleText();
     // The plant's player moved on: repaints what its new picture changed.
     void plantChanged();
+    // In a minimised window, or one that its owner marked covered (updates disabled).
+    [[nodiscard]] bool unseen() const;
 
     FaceState m_state;
     bool m_finished = false;  // from the plan's measure, once per plan
