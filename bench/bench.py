@@ -72,6 +72,16 @@ def database_of(session):
     return os.path.join(session.path("XDG_DATA_HOME"), "com.budtick", "state.sqlite3")
 
 
+def cache_of(session):
+    """Budtick's cache folder in `session` (the plant picture a start shows first)."""
+    return os.path.join(session.path("XDG_CACHE_HOME"), "com.budtick")
+
+
+def kept_cache(database):
+    """Where returning_user keeps the cache folder that goes with `database`."""
+    return database + ".cache"
+
+
 def write_database(path, entries):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     db = sqlite3.connect(path)
@@ -83,8 +93,8 @@ def write_database(path, entries):
 
 class Program:
     """One start of Budtick or the bare window in a session of its own (session.Session), with a
-    fresh data folder (seeded with entries, or a copy of a ready database), its stderr read line
-    by line."""
+    fresh data folder (seeded with entries, or a copy of a ready database and the cache folder
+    kept with it), its stderr read line by line."""
 
     def __init__(self, desktop, binary, entries=None, database=None, **env):
         def seed(session):
@@ -92,6 +102,8 @@ class Program:
             if database:
                 os.makedirs(os.path.dirname(path))
                 shutil.copyfile(database, path)
+                if os.path.isdir(kept_cache(database)):
+                    shutil.copytree(kept_cache(database), cache_of(session))
             elif entries:
                 write_database(path, entries)
 
@@ -143,19 +155,24 @@ class Program:
 
 def returning_user(desktop, budtick, entries, path):
     """The database at `path` as a start of Budtick leaves it: written with `entries`, then opened
-    by the program, which brings its schema up to date and adds its own entries, and closed. A
-    start on a database that only holds the entries makes the whole schema first, which a user
-    meets once, after an install or an update."""
+    by the program, which brings its schema up to date and adds its own entries, and closed; and
+    beside it (kept_cache) the cache folder that start left, with the plant's picture. A start on a
+    database that only holds the entries makes the whole schema first, which a user meets once,
+    after an install or an update, and draws its plant from the animation, as the first start of
+    a new version does."""
     write_database(path, entries)
+    shutil.rmtree(kept_cache(path), ignore_errors=True)
     program = Program(desktop, budtick, database=path)
     try:
         program.startup()
-        time.sleep(1)
+        time.sleep(2)  # the plant's picture is kept a second after it is drawn
         program.session.process.terminate()
         program.session.process.wait(10)
         for suffix in ("", "-wal"):
             if os.path.exists(database_of(program.session) + suffix):
                 shutil.copyfile(database_of(program.session) + suffix, path + suffix)
+        if os.path.isdir(cache_of(program.session)):
+            shutil.copytree(cache_of(program.session), kept_cache(path))
     finally:
         program.close()
     # The log's pages into the file, which is all a start is given.

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/stores.h"
 #include "core/usage_events.h"
+#include "face/lottie/kept_picture.h"
 #include "log_category.h"
 #include "platform/data_folder.h"
 #include "platform/lazy_alarm_output.h"
@@ -66,6 +67,8 @@ AppServices::AppServices(const core::PlantAnimationsMap& plants)
           core::StoreServices{m_storage.get(), *m_usageEvents, *m_clock, *m_ticks, *m_alarmOutput, plants}))
     , m_theme(std::make_unique<style::ThemeProvider>(m_storage.get(), *m_usageEvents))
     , m_history(std::make_unique<storage::HistoryTable>(*m_storage))
+    , m_keptPicture(std::make_unique<face::KeptPicture>(platform::cacheFolder(IDENTIFIER) / "plant-picture",
+                                                        std::string(VERSION)))
     , m_usageClient(dynamic_cast<usage::UsageClient*>(m_usageEvents.get()))
 {
     if (!m_usageClient)

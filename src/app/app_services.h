@@ -16,6 +16,9 @@ class WallClock;
 struct Stores;
 }  // namespace budtick::core
 
+namespace budtick::face {
+class KeptPicture;
+}
 namespace budtick::style {
 class ThemeProvider;
 }
@@ -53,6 +56,8 @@ public:
     [[nodiscard]] style::ThemeProvider& theme() { return *m_theme; }
     // The focus history; null while the state store keeps none.
     [[nodiscard]] core::HistoryReader* history() { return m_history.get(); }
+    // The timer face's plant picture, kept from one run to the next in the cache folder.
+    [[nodiscard]] face::KeptPicture& keptPicture() { return *m_keptPicture; }
 
 private:
     // In the order they are built; they go in the reverse order.
@@ -64,6 +69,7 @@ private:
     std::unique_ptr<core::Stores> m_stores;
     std::unique_ptr<style::ThemeProvider> m_theme;
     std::unique_ptr<core::HistoryReader> m_history;
+    std::unique_ptr<face::KeptPicture> m_keptPicture;
     // The sending client behind the usage events (null when sending is off for the build or the
     // environment); it sends only while the user's settings allow it.
     usage::UsageClient* m_usageClient = nullptr;

@@ -48,17 +48,19 @@ MainWindow::MainWindow(Shell& shell, AppServices& services, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_frame = new views::MainFrame(views::ViewContext{services.stores(),
-                                                      theme,
-                                                      face::lottiePlayerFactory(services.clock()),
-                                                      shell,
-                                                      std::string(core::MAIN_WINDOW_LABEL),
-                                                      services.usageEvents(),
-                                                      nullptr,
-                                                      {},
-                                                      nullptr,
-                                                      services.history()},
-                                   *m_router, this);
+    views::ViewContext context{services.stores(),
+                               theme,
+                               face::lottiePlayerFactory(services.clock()),
+                               shell,
+                               std::string(core::MAIN_WINDOW_LABEL),
+                               services.usageEvents(),
+                               nullptr,
+                               {},
+                               nullptr,
+                               services.history()};
+    // A start shows the plant from the picture the last run kept, before its animation is loaded.
+    context.facePlayerFactory = face::lottiePlayerFactory(services.clock(), &services.keptPicture());
+    m_frame = new views::MainFrame(context, *m_router, this);
     layout->addWidget(m_frame);
 
     // A page view when the views load and on each route change; a page leave when they go.

@@ -2,9 +2,11 @@
 
 namespace budtick::face {
 
-LottieAnimationPlayer::LottieAnimationPlayer(const core::WallClock& clock, const core::AnimationDocument& document)
+LottieAnimationPlayer::LottieAnimationPlayer(const core::WallClock& clock, const core::AnimationDocument& document,
+                                             KeptPicture* keeper)
     : m_player(clock)
 {
+    m_player.keepPicturesIn(keeper);
     m_player.load(document);
 }
 
@@ -15,10 +17,10 @@ void LottieAnimationPlayer::setFrameChangedHandler(std::function<void()> handler
         m_connection = QObject::connect(&m_player, &LottiePlayer::frameChanged, &m_player, std::move(handler));
 }
 
-AnimationPlayerFactory lottiePlayerFactory(const core::WallClock& clock)
+AnimationPlayerFactory lottiePlayerFactory(const core::WallClock& clock, KeptPicture* keeper)
 {
-    return [&clock](const core::AnimationDocument& document) -> std::unique_ptr<AnimationPlayer> {
-        return std::make_unique<LottieAnimationPlayer>(clock, document);
+    return [&clock, keeper](const core::AnimationDocument& document) -> std::unique_ptr<AnimationPlayer> {
+        return std::make_unique<LottieAnimationPlayer>(clock, document, keeper);
     };
 }
 

@@ -12,8 +12,9 @@ namespace budtick::face {
 // The plant layer's player backed by the Lottie player.
 class LottieAnimationPlayer final : public AnimationPlayer {
 public:
-    // `clock` must outlive the player.
-    LottieAnimationPlayer(const core::WallClock& clock, const core::AnimationDocument& document);
+    // `clock`, and `keeper` when there is one, must outlive the player (LottiePlayer::keepPicturesIn).
+    LottieAnimationPlayer(const core::WallClock& clock, const core::AnimationDocument& document,
+                          KeptPicture* keeper = nullptr);
 
     bool isReady() const override { return m_player.isReady(); }
     double totalFrames() const override { return m_player.totalFrames(); }
@@ -40,8 +41,9 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-// The plant layer's player factory backed by the Lottie player, timed by `clock` (which must
-// outlive every player it makes).
-[[nodiscard]] AnimationPlayerFactory lottiePlayerFactory(const core::WallClock& clock);
+// The plant layer's player factory backed by the Lottie player, timed by `clock`; its players
+// keep their pictures at rest in `keeper` when there is one (for a single face: the keeper holds
+// one picture). Both must outlive every player it makes.
+[[nodiscard]] AnimationPlayerFactory lottiePlayerFactory(const core::WallClock& clock, KeptPicture* keeper = nullptr);
 
 }  // namespace budtick::face

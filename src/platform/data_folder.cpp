@@ -10,4 +10,10 @@ std::filesystem::path dataFolder(std::string_view identifier)
     return std::filesystem::path(base.toStdString()) / std::string(identifier);
 }
 
+std::filesystem::path cacheFolder(std::string_view identifier)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return std::filesystem::path(base.toStdString()) / std::string(identifier);
+}
+
 }  // namespace budtick::platform

@@ -134,7 +134,8 @@ TimerPage::TimerPage(const ViewContext& context, QWidget* parent)
     , m_context(context)
     , m_dots(new ProgressDots(this))
     , m_soundBar(new SoundBar(context, this))
-    , m_display(new face::TimerDisplay(context.playerFactory, this))
+    , m_display(
+          new face::TimerDisplay(context.facePlayerFactory ? context.facePlayerFactory : context.playerFactory, this))
     , m_controls(new TimerControls(context.stores, this))
     , m_choosePlan(new kit::TextButton(QStringLiteral("Choose a plan"), kit::TextButton::Variant::Primary, this))
 {

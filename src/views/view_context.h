@@ -44,6 +44,9 @@ struct ViewContext {
     core::HistoryReader* history = nullptr;  // the focus history; null where none is kept
     std::function<QDate()> today = nullptr;  // the local date now; null reads the system's
     PlantStills* plantStills = nullptr;  // the plants' small pictures, kept by the frame; set by the frame
+    // The timer face's player, which may keep its picture for the next start; playerFactory's
+    // when null.
+    face::AnimationPlayerFactory facePlayerFactory = nullptr;
 
     // A platform operation, as this window.
     [[nodiscard]] core::CommandResult invoke(std::string_view operation,

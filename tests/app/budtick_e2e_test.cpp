@@ -193,6 +193,7 @@ protected:
             std::map<std::string, std::string>{
                 {"DISPLAY", m_xserver->name()},
                 {"XDG_DATA_HOME", m_data.string()},
+                {"XDG_CACHE_HOME", (m_data / "cache").string()},
                 {"XDG_RUNTIME_DIR", (m_data / "runtime").string()},
                 // No session bus, the same on every machine: without an address libdbus would
                 // try to start one.

@@ -104,6 +104,7 @@ class DesktopSession:
         self.root = tempfile.mkdtemp(prefix="budtick-a11y-")
         self.screen = screen
         self.data = os.path.join(self.root, "data")
+        self.cache = os.path.join(self.root, "cache")
         self.runtime = os.path.join(self.root, "runtime")
         os.makedirs(self.runtime, mode=0o700)
         self._processes = []
@@ -125,6 +126,7 @@ class DesktopSession:
                 "DBUS_SESSION_BUS_ADDRESS": self.bus_address,
                 "XDG_RUNTIME_DIR": self.runtime,
                 "XDG_DATA_HOME": self.data,
+                "XDG_CACHE_HOME": self.cache,
                 "QT_QPA_PLATFORM": "xcb",
                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             }
@@ -185,6 +187,7 @@ class DesktopSession:
     def forget_data(self):
         """A fresh data folder, as on a machine where the program never ran."""
         shutil.rmtree(self.data, ignore_errors=True)
+        shutil.rmtree(self.cache, ignore_errors=True)
 
     def seed(self, entries):
         """Stored entries for the next start, as an earlier run would have left them."""

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <rlottie.h>
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include "core/clock.h"
+#include "face/lottie/kept_picture.h"
 #include "face/lottie/loaded_animation.h"
 #include "face/lottie/time_stretch.h"
 #include "face/mapped_pixels.h"
@@ -42,6 +45,9 @@ constexpr double SLOW_STEP_SECONDS = 4.0;
 constexpr double SLOW_STEP_FRAMES = 0.25;
 // Even a nearly stopped player looks at the clock now and then.
 constexpr double LONGEST_INTERVAL_MS = 60'000;
+// A picture at rest goes to the keeper this long after it was drawn: a burst of them (a pause,
+// a skip and a reset in a row) is written once.
+constexpr int KEEP_DELAY_MS = 1000;
 
 // rlottie samples image layers without smoothing; drawing at twice the size (or more for small
 // faces, where a picture shrinks the most) and scaling down smoothly hides that. Past
@@ -250,8 +256,16 @@ struct LottiePlayer::Private {
     QImage cache;
     QRect changed;  // what the last new picture changed from the one before it
     std::unique_ptr<MappedPixels> keptCanvas;  // while playing only
+    KeptPicture* keeper = nullptr;
+    std::uint64_t fingerprint = 0;  // of the document, for the keeper
+    // A kept picture stands for the document: it is loaded when another frame must be drawn.
+    core::AnimationDocument unloaded;
+    std::optional<KeptFrame> kept;  // until the first render after the load
+    QSize firstPixels;  // of the first render after the load: what a start draws
+    qreal firstRatio = 0;
+    QTimer keepTimer;
 
-    [[nodiscard]] bool ready() const { return animation != nullptr; }
+    [[nodiscard]] bool ready() const { return animation != nullptr || unloaded != nullptr; }
     [[nodiscard]] double lastFrame() const { return std::max(0.0, timeline.totalFrames - 1); }
     [[nodiscard]] double framesPerSecond() const { return timeline.frameRate * speed; }
 
@@ -273,6 +287,27 @@ struct LottiePlayer::Private {
     }
 
     [[nodiscard]] double clampFrame(double frame) const { return std::clamp(frame, 0.0, lastFrame()); }
+
+    // Loads the document that a kept picture stood for; when rlottie refuses it after all, the
+    // player is not ready.
+    bool loadUnloaded()
+    {
+        if (!unloaded)
+            return false;
+        const core::AnimationDocument document = std::exchange(unloaded, nullptr);
+        core::Result<LoadedAnimation> loaded = loadAnimation(*document);
+        if (loaded) {
+            animation = std::move(loaded->animation);
+            timeline = loaded->timeline;
+            return true;
+        }
+        qCWarning(lottieLog) << loaded.error().message.c_str();
+        timer.stop();
+        wakeUpMs = -1;
+        playing = false;
+        timeline = {};
+        return false;
+    }
 };
 
 LottiePlayer::LottiePlayer(const core::WallClock& clock, QObject* parent)
@@ -281,6 +316,9 @@ LottiePlayer::LottiePlayer(const core::WallClock& clock, QObject* parent)
 {
     m_d->timer.setSingleShot(true);
     connect(&m_d->timer, &QTimer::timeout, this, &LottiePlayer::advance);
+    m_d->keepTimer.setSingleShot(true);
+    m_d->keepTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_d->keepTimer, &QTimer::timeout, this, &LottiePlayer::keepShown);
 }
 
 LottiePlayer::~LottiePlayer() = default;
@@ -299,8 +337,20 @@ void LottiePlayer::load(core::AnimationDocument document)
     m_d->cacheKey = {};
     m_d->cache = {};
     m_d->keptCanvas.reset();
+    m_d->unloaded.reset();
+    m_d->kept.reset();
+    m_d->firstPixels = {};
+    m_d->firstRatio = 0;
+    m_d->keepTimer.stop();
 
-    if (document) {
+    if (document && m_d->keeper) {
+        m_d->fingerprint = documentFingerprint(document->text());
+        m_d->kept = m_d->keeper->take(m_d->fingerprint);
+    }
+    if (document && m_d->kept) {
+        m_d->timeline = m_d->kept->timeline;
+        m_d->unloaded = std::move(document);
+    } else if (document) {
         if (core::Result<LoadedAnimation> loaded = loadAnimation(*document)) {
             m_d->animation = std::move(loaded->animation);
             m_d->timeline = loaded->timeline;
@@ -316,6 +366,10 @@ void LottiePlayer::load(core::AnimationDocument document)
 }
 
 bool LottiePlayer::isReady() const { return m_d->ready(); }
+
+void LottiePlayer::keepPicturesIn(KeptPicture* keeper) { m_d->keeper = keeper; }
+
+bool LottiePlayer::isLoaded() const { return m_d->animation != nullptr; }
 
 double LottiePlayer::totalFrames() const { return m_d->timeline.totalFrames; }
 
@@ -442,6 +496,19 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     const RenderKey key{m_d->shownFrame, pixels, devicePixelRatio};
     if (key == m_d->cacheKey)
         return m_d->cache;
+    if (m_d->firstPixels.isEmpty()) {
+        m_d->firstPixels = pixels;
+        m_d->firstRatio = devicePixelRatio;
+    }
+    if (std::optional<KeptFrame> kept = std::exchange(m_d->kept, std::nullopt);
+        kept && kept->shows(m_d->shownFrame, pixels, devicePixelRatio)) {
+        m_d->cache = std::move(kept->picture);
+        m_d->cacheKey = key;
+        m_d->changed = QRect(QPoint(), pixels);
+        return m_d->cache;
+    }
+    if (!m_d->animation && !m_d->loadUnloaded())
+        return {};
     // The picture before, which the new one is told against when it is of the same size.
     const bool sameSize =
         m_d->cacheKey.pixels == pixels && m_d->cacheKey.devicePixelRatio == devicePixelRatio && !m_d->cache.isNull();
@@ -503,9 +570,22 @@ QImage LottiePlayer::render(QSize logicalSize, qreal devicePixelRatio)
     }();
     if (tracePaints)
         std::fprintf(stderr, "paint: plant\n");
+    if (m_d->keeper && !m_d->playing && pixels == m_d->firstPixels && devicePixelRatio == m_d->firstRatio)
+        m_d->keepTimer.start(KEEP_DELAY_MS);
     return m_d->cache;
 }
 
 QRect LottiePlayer::changedArea() const { return m_d->changed; }
+
+void LottiePlayer::keepShown()
+{
+    m_d->keepTimer.stop();
+    const RenderKey& shown = m_d->cacheKey;
+    if (!m_d->keeper || m_d->playing || m_d->cache.isNull() || shown.stretchedFrame != m_d->shownFrame
+        || shown.pixels != m_d->firstPixels || shown.devicePixelRatio != m_d->firstRatio)
+        return;
+    m_d->keeper->keep(KeptFrame{m_d->fingerprint, m_d->timeline, shown.stretchedFrame, shown.pixels,
+                                shown.devicePixelRatio, m_d->cache});
+}
 
 }  // namespace budtick::face

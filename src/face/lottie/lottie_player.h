@@ -15,6 +15,8 @@ class WallClock;
 
 namespace budtick::face {
 
+class KeptPicture;
+
 /// Plays a Lottie document for a painted widget. Frames are counted from the document's in
 /// point, may be fractional (drawn to 0.01 of a frame) and advance with the clock, not with
 /// paints: frame = start frame + elapsed seconds × frame rate × speed. Playback stops on the
@@ -36,6 +38,14 @@ public:
     /// ready; every other operation is then a no-op.
     void load(core::AnimationDocument document);
     [[nodiscard]] bool isReady() const;
+    /// From the next load() on: a picture that `keeper` holds of the document stands for the
+    /// document until another frame or size must be drawn, and only then is the document loaded
+    /// (a document that rlottie then refuses leaves the player not ready, as load() would); and
+    /// what the player shows at rest, at the size it first drew, is handed to `keeper` a moment
+    /// later. `keeper` must outlive the player; null keeps nothing.
+    void keepPicturesIn(KeptPicture* keeper);
+    /// Whether rlottie holds the document (not yet, while a kept picture stands for it).
+    [[nodiscard]] bool isLoaded() const;
 
     /// F = op − ip and D = F / fr of the loaded document; 0 when not ready.
     [[nodiscard]] double totalFrames() const;
@@ -79,6 +89,9 @@ public Q_SLOTS:
     /// frame moved and schedules the next wake-up. The player's timer calls it; tests that
     /// drive a fake clock call it by hand.
     void advance();
+    /// Hands the picture shown at rest to the keeper; the player's own timer calls it a moment
+    /// after each one is drawn.
+    void keepShown();
 
 Q_SIGNALS:
     /// What render() draws has changed: another frame (at 0.01-frame resolution) or another
