@@ -7,7 +7,6 @@
 #include <QCache>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace budtick::style {
 namespace {
@@ -82,6 +81,72 @@ private:
     std::vector<int> m_sums;
 };
 
+// Calls `cover(x, y, coverage)` for each pixel of a `size` picture that the rounded box (in
+// device pixels) covers, with its share of the pixel in 0 … 255: exact along the straight edges,
+// from 8 × 8 samples where a corner's arc crosses the pixel. The radius is clamped to half the
+// box's width across and to half its height down, as QPainter clamps it (a corner may then be
+// a quarter of an ellipse).
+template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qreal radius, Cover cover)
+{
+    if (box.isEmpty())
+        return;
+    const qreal rx = std::clamp(radius, 0.0, box.width() / 2);
+    const qreal ry = std::clamp(radius, 0.0, box.height() / 2);
+    const bool square = rx <= 0 || ry <= 0;
+    const int x0 = std::max(0, static_cast<int>(std::floor(box.left())));
+    const int y0 = std::max(0, static_cast<int>(std::floor(box.top())));
+    const int x1 = std::min(size.width(), static_cast<int>(std::ceil(box.right())));
+    const int y1 = std::min(size.height(), static_cast<int>(std::ceil(box.bottom())));
+    // The corners' centres.
+    const qreal cl = box.left() + rx, cr = box.right() - rx, ct = box.top() + ry, cb = box.bottom() - ry;
+    // Within the corner's arc, in units of its radii.
+    const auto withinArc = [&](qreal dx, qreal dy) { return (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry) <= 1; };
+    const auto inside = [&](qreal x, qreal y) {
+        if (x < box.left() || x > box.right() || y < box.top() || y > box.bottom())
+            return false;
+        const qreal dx = x < cl ? cl - x : (x > cr ? x - cr : 0);
+        const qreal dy = y < ct ? ct - y : (y > cb ? y - cb : 0);
+        return withinArc(dx, dy);
+    };
+    constexpr int SAMPLES = 8;
+    for (int y = y0; y < y1; ++y) {
+        const qreal oy = std::min<qreal>(y + 1, box.bottom()) - std::max<qreal>(y, box.top());
+        // How far the pixel's row reaches into a corner's rows: 0 when it lies between them.
+        const qreal rowInCorner = std::max(ct - y, y + 1 - cb);
+        for (int x = x0; x < x1; ++x) {
+            const qreal ox = std::min<qreal>(x + 1, box.right()) - std::max<qreal>(x, box.left());
+            const bool nearCorner = rowInCorner > 0 && (x < cl || x + 1 > cr);
+            int coverage = 0;
+            if (!nearCorner || square) {
+                coverage = static_cast<int>(std::lround(std::clamp(ox * oy, 0.0, 1.0) * 255));
+            } else {
+                // The pixel's nearest and farthest points from the nearer corner's centre tell
+                // whether the arc crosses it at all.
+                const qreal cx = x + 0.5 <= (cl + cr) / 2 ? cl : cr;
+                const qreal cy = y + 0.5 <= (ct + cb) / 2 ? ct : cb;
+                const qreal nx = std::clamp(cx, qreal(x), qreal(x + 1)) - cx;
+                const qreal ny = std::clamp(cy, qreal(y), qreal(y + 1)) - cy;
+                const qreal fx = std::max(std::abs(x - cx), std::abs(x + 1 - cx));
+                const qreal fy = std::max(std::abs(y - cy), std::abs(y + 1 - cy));
+                if (!withinArc(nx, ny)) {
+                    coverage = 0;
+                } else if (withinArc(fx, fy)) {
+                    coverage = static_cast<int>(std::lround(std::clamp(ox * oy, 0.0, 1.0) * 255));
+                } else {
+                    int in = 0;
+                    for (int j = 0; j < SAMPLES; ++j) {
+                        for (int i = 0; i < SAMPLES; ++i)
+                            in += inside(x + (i + 0.5) / SAMPLES, y + (j + 0.5) / SAMPLES);
+                    }
+                    coverage = (in * 255 + SAMPLES * SAMPLES / 2) / (SAMPLES * SAMPLES);
+                }
+            }
+            if (coverage > 0)
+                cover(x, y, coverage);
+        }
+    }
+}
+
 // A shadow as it is kept: the parts of its picture that are not transparent, each with its place
 // in the picture, in device pixels. The box's own area is cut out of a shadow, and a picture
 // several times the size of what it shows would stay in the cache.
@@ -150,30 +215,15 @@ const ShadowPicture& boxShadowPicture(const QSizeF& size, qreal radius, const Bo
     const QSizeF outer = size + QSizeF(2 * margin + 1, 2 * margin + 1);
     QImage alpha((outer * ratio).toSize(), QImage::Format_Alpha8);
     alpha.fill(0);
-    {
-        QPainter p(&alpha);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        const QRectF box(origin, size);
-        const qreal grow = shadow.spread;
-        p.drawRoundedRect(box.translated(0, shadow.dy).adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow),
-                          std::max(0.0, radius + grow));
-    }
+    const qreal grow = shadow.spread;
+    const QRectF spread = QRectF(origin, size).translated(0, shadow.dy).adjusted(-grow, -grow, grow, grow);
+    coverRoundedRect(alpha, QRectF(spread.topLeft() * ratio, spread.size() * ratio),
+                     std::max(0.0, radius + grow) * ratio);
     blurAlpha(alpha, shadow.blur / 2 * ratio);
 
     QImage image = shadowFromMask(alpha, shadow.alpha);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Nothing of the shadow under the box.
-        p.scale(ratio, ratio);
-        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawRoundedRect(QRectF(origin, size), radius, radius);
-    }
+    // Nothing of the shadow under the box.
+    cutRoundedRect(image, QRectF(origin * ratio, size * ratio), radius * ratio);
     image.setDevicePixelRatio(ratio);
 
     // The larger of the two rectangles under the box that its corners do not reach, a pixel in
@@ -256,6 +306,28 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::ini
              boxShadowPicture(box.size(), radius, shadow, ratio, margin, snapped).pieces)
             painter.drawImage(corner + QPointF(piece.offset) / ratio, piece.image);
     }
+}
+
+void coverRoundedRect(QImage& mask, const QRectF& box, qreal radius)
+{
+    if (mask.format() != QImage::Format_Alpha8)
+        return;
+    forEachCovered(mask.size(), box, radius, [&mask](int x, int y, int coverage) {
+        uchar& pixel = mask.scanLine(y)[x];
+        pixel = static_cast<uchar>(std::max<int>(pixel, coverage));
+    });
+}
+
+void cutRoundedRect(QImage& image, const QRectF& box, qreal radius)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    forEachCovered(image.size(), box, radius, [&image](int x, int y, int coverage) {
+        QRgb& pixel = reinterpret_cast<QRgb*>(image.scanLine(y))[x];
+        const int keep = 255 - coverage;
+        const auto scaled = [keep](int channel) { return (channel * keep + 127) / 255; };
+        pixel = qRgba(scaled(qRed(pixel)), scaled(qGreen(pixel)), scaled(qBlue(pixel)), scaled(qAlpha(pixel)));
+    });
 }
 
 QImage shadowFromMask(const QImage& mask, qreal opacity)

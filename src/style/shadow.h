@@ -32,6 +32,14 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, qreal radius, std::ini
 // Gaussian of deviation `sigma` device pixels.
 void blurAlpha(QImage& alpha, qreal sigma);
 
+// A rounded box (device pixels) into an Alpha8 mask: each pixel keeps the larger of what it
+// held and the box's coverage of it. And the same box cut out of a premultiplied picture: each
+// pixel keeps the share the box leaves uncovered. Written pixel by pixel, as QPainter hands every
+// antialiased fill taller than a few dozen rows to worker threads and waits for them, which costs
+// a start more than the fills.
+void coverRoundedRect(QImage& mask, const QRectF& box, qreal radius);
+void cutRoundedRect(QImage& image, const QRectF& box, qreal radius);
+
 // Black at `opacity` times an Alpha8 mask's coverage, premultiplied. Written pixel by pixel:
 // QPainter draws an Alpha8 picture at an opacity through its general path, split across worker
 // threads.

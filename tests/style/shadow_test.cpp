@@ -69,26 +69,80 @@ QImage referenceShadow(QSize canvas, qreal ratio, const QRectF& box, qreal radiu
 {
     QImage mask(canvas * ratio, QImage::Format_Alpha8);
     mask.fill(0);
-    {
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        const qreal grow = shadow.spread;
-        p.drawRoundedRect(box.translated(0, shadow.dy).adjusted(-grow, -grow, grow, grow), std::max(0.0, radius + grow),
-                          std::max(0.0, radius + grow));
-    }
+    const qreal grow = shadow.spread;
+    const QRectF spread = box.translated(0, shadow.dy).adjusted(-grow, -grow, grow, grow);
+    coverRoundedRect(mask, QRectF(spread.topLeft() * ratio, spread.size() * ratio),
+                     std::max(0.0, radius + grow) * ratio);
     blurAlpha(mask, shadow.blur / 2 * ratio);
     QImage image = shadowFromMask(mask, shadow.alpha);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(ratio, ratio);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawRoundedRect(box, radius, radius);
+    cutRoundedRect(image, QRectF(box.topLeft() * ratio, box.size() * ratio), radius * ratio);
     return image;
+}
+
+// The box's coverage as QPainter's antialiased raster draws it, and as the shadows draw it
+// themselves (to keep their fills off Qt's worker threads): the same shape, to a few 255ths.
+TEST(shadow_test, a_rounded_box_covers_what_qpainter_covers)
+{
+    const struct {
+        const char* name;
+        QRectF box;
+        qreal radius;
+    } cases[] = {
+        {"on whole pixels", {10, 10, 120, 60}, 12},
+        {"between pixels", {10.3, 9.6, 80.45, 33.7}, 9.5},
+        {"square corners", {5.5, 5.25, 40, 20}, 0},
+        {"a pill", {8, 8, 90, 24}, 12},
+        {"a radius larger than the box allows", {8.25, 8.75, 30, 20}, 40},
+        {"a box past the picture's edge", {-20.5, 100.25, 60, 40}, 10},
+        {"a tiny box", {50.4, 50.6, 1.5, 0.8}, 0.5},
+    };
+    for (const auto& c : cases) {
+        QImage expected(160, 130, QImage::Format_Alpha8);
+        expected.fill(0);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawRoundedRect(c.box, c.radius, c.radius);
+        }
+        QImage covered(expected.size(), QImage::Format_Alpha8);
+        covered.fill(0);
+        coverRoundedRect(covered, c.box, c.radius);
+        int worst = 0;
+        long long total = 0;
+        for (int y = 0; y < covered.height(); ++y) {
+            for (int x = 0; x < covered.width(); ++x) {
+                const int difference = std::abs(covered.constScanLine(y)[x] - expected.constScanLine(y)[x]);
+                worst = std::max(worst, difference);
+                total += difference;
+            }
+        }
+        // A sliver of a pixel at an arc may differ by a few samples; an edge half a pixel off
+        // would differ by half the coverage all along it.
+        EXPECT_LE(worst, 20) << c.name;
+        EXPECT_LE(total, static_cast<long long>(c.box.width() + c.box.height()) * 16) << c.name << ": along the edges";
+
+        // Cut out of a picture, it leaves what QPainter's DestinationOut leaves.
+        QImage cut(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        cut.fill(QColor(0, 0, 0, 200));
+        QImage cutExpected = cut;
+        cutRoundedRect(cut, c.box, c.radius);
+        {
+            QPainter p(&cutExpected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawRoundedRect(c.box, c.radius, c.radius);
+        }
+        int worstCut = 0;
+        for (int y = 0; y < cut.height(); ++y) {
+            for (int x = 0; x < cut.width(); ++x)
+                worstCut = std::max(worstCut, std::abs(qAlpha(cut.pixel(x, y)) - qAlpha(cutExpected.pixel(x, y))));
+        }
+        EXPECT_LE(worstCut, 20) << c.name;
+    }
 }
 
 // The shadow is kept without the transparent part under the box: what it paints must be every

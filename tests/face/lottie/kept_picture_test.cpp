@@ -33,7 +33,8 @@ constexpr std::streamoff X_LAST_BYTE = 23 + 4 + 3 + 8 + 8 + 8 + 8 + 4 + 4 + 8 + 
 
 QSize devicePixels(QSize size, qreal ratio)
 {
-    return QSize(static_cast<int>(std::lround(size.width() * ratio)), static_cast<int>(std::lround(size.height() * ratio)));
+    return QSize(static_cast<int>(std::lround(size.width() * ratio)),
+                 static_cast<int>(std::lround(size.height() * ratio)));
 }
 
 class kept_picture_test : public budtick::testing::StateFolderTest {
