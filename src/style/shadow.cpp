@@ -81,8 +81,9 @@ private:
     std::vector<int> m_sums;
 };
 
-// Calls `cover(x, y, coverage)` for each pixel of a `size` picture that the rounded box (in
-// device pixels) covers, with its share of the pixel in 0 … 255: exact along the straight edges,
+// Calls `cover(x, y, end, coverage)` for each run of pixels x … end − 1 of row y of a `size`
+// picture that the rounded box (in device pixels) covers by the same share, 0 … 255: exact along
+// the straight edges,
 // from 8 × 8 samples where a corner's arc crosses the pixel. The radius is clamped to half the
 // box's width across and to half its height down, as QPainter clamps it (a corner may then be
 // a quarter of an ellipse).
@@ -113,7 +114,18 @@ template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qre
         const qreal oy = std::min<qreal>(y + 1, box.bottom()) - std::max<qreal>(y, box.top());
         // How far the pixel's row reaches into a corner's rows: 0 when it lies between them.
         const qreal rowInCorner = std::max(ct - y, y + 1 - cb);
+        // The columns wholly inside the box and clear of its corners' columns where the row
+        // meets them: one run of the row's own share.
+        const int runStart = std::clamp(static_cast<int>(std::ceil(rowInCorner > 0 ? cl : box.left())), x0, x1);
+        const int runEnd = std::clamp(static_cast<int>(std::floor(rowInCorner > 0 ? cr : box.right())), runStart, x1);
+        const int run = static_cast<int>(std::lround(std::clamp(oy, 0.0, 1.0) * 255));
+        if (run > 0 && runEnd > runStart)
+            cover(runStart, y, runEnd, run);
         for (int x = x0; x < x1; ++x) {
+            if (x == runStart && runEnd > runStart) {
+                x = runEnd - 1;
+                continue;
+            }
             const qreal ox = std::min<qreal>(x + 1, box.right()) - std::max<qreal>(x, box.left());
             const bool nearCorner = rowInCorner > 0 && (x < cl || x + 1 > cr);
             int coverage = 0;
@@ -142,7 +154,7 @@ template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qre
                 }
             }
             if (coverage > 0)
-                cover(x, y, coverage);
+                cover(x, y, x + 1, coverage);
         }
     }
 }
@@ -312,9 +324,10 @@ void coverRoundedRect(QImage& mask, const QRectF& box, qreal radius)
 {
     if (mask.format() != QImage::Format_Alpha8)
         return;
-    forEachCovered(mask.size(), box, radius, [&mask](int x, int y, int coverage) {
-        uchar& pixel = mask.scanLine(y)[x];
-        pixel = static_cast<uchar>(std::max<int>(pixel, coverage));
+    forEachCovered(mask.size(), box, radius, [&mask](int x, int y, int end, int coverage) {
+        uchar* row = mask.scanLine(y);
+        for (; x < end; ++x)
+            row[x] = static_cast<uchar>(std::max<int>(row[x], coverage));
     });
 }
 
@@ -322,11 +335,16 @@ void cutRoundedRect(QImage& image, const QRectF& box, qreal radius)
 {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         return;
-    forEachCovered(image.size(), box, radius, [&image](int x, int y, int coverage) {
-        QRgb& pixel = reinterpret_cast<QRgb*>(image.scanLine(y))[x];
+    forEachCovered(image.size(), box, radius, [&image](int x, int y, int end, int coverage) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         const int keep = 255 - coverage;
         const auto scaled = [keep](int channel) { return (channel * keep + 127) / 255; };
-        pixel = qRgba(scaled(qRed(pixel)), scaled(qGreen(pixel)), scaled(qBlue(pixel)), scaled(qAlpha(pixel)));
+        for (; x < end; ++x) {
+            const QRgb pixel = row[x];
+            row[x] = keep == 0
+                ? 0
+                : qRgba(scaled(qRed(pixel)), scaled(qGreen(pixel)), scaled(qBlue(pixel)), scaled(qAlpha(pixel)));
+        }
     });
 }
 
