@@ -20,8 +20,7 @@ constexpr std::string_view MAGIC = "budtick kept picture 1\n";
 constexpr int LARGEST_SIDE = 16384;
 constexpr std::uint32_t LONGEST_STAMP = 256;
 
-template <typename T>
-void put(QByteArray& out, const T& value)
+template <typename T> void put(QByteArray& out, const T& value)
 {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
@@ -34,8 +33,7 @@ public:
     {
     }
 
-    template <typename T>
-    bool get(T& value)
+    template <typename T> bool get(T& value)
     {
         if (m_bytes.size() - m_at < static_cast<qsizetype>(sizeof value))
             return false;
