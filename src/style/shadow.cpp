@@ -99,7 +99,10 @@ template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qre
     const int x1 = std::min(size.width(), static_cast<int>(std::ceil(box.right())));
     const int y1 = std::min(size.height(), static_cast<int>(std::ceil(box.bottom())));
     // The corners' centres.
-    const qreal cl = box.left() + rx, cr = box.right() - rx, ct = box.top() + ry, cb = box.bottom() - ry;
+    const qreal cl = box.left() + rx;
+    const qreal cr = box.right() - rx;
+    const qreal ct = box.top() + ry;
+    const qreal cb = box.bottom() - ry;
     // Within the corner's arc, in units of its radii.
     const auto withinArc = [&](qreal dx, qreal dy) { return (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry) <= 1; };
     const auto inside = [&](qreal x, qreal y) {

@@ -103,7 +103,12 @@ std::optional<KeptFrame> KeptPicture::read() const
         || !in.get(stamp, stampLength) || stamp != m_stamp)
         return std::nullopt;
     KeptFrame frame;
-    std::int32_t width = 0, height = 0, x = 0, y = 0, keptWidth = 0, keptHeight = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t keptWidth = 0;
+    std::int32_t keptHeight = 0;
     double ratio = 0;
     if (!in.get(frame.document) || !in.get(frame.timeline.frameRate) || !in.get(frame.timeline.totalFrames)
         || !in.get(frame.stretchedFrame) || !in.get(width) || !in.get(height) || !in.get(ratio) || !in.get(x)
