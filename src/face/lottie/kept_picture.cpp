@@ -18,6 +18,8 @@ Q_LOGGING_CATEGORY(keptLog, "budtick.face.kept")
 constexpr std::string_view MAGIC = "budtick kept picture 1\n";
 // Larger than any face: a file claiming more is damaged.
 constexpr int LARGEST_SIDE = 16384;
+// More than a picture of a 4096 px face at its full size: not read at all.
+constexpr qint64 LARGEST_FILE = qint64{64} << 20;
 constexpr std::uint32_t LONGEST_STAMP = 256;
 
 template <typename T> void put(QByteArray& out, const T& value)
@@ -92,7 +94,7 @@ std::optional<KeptFrame> KeptPicture::take(std::uint64_t document)
 std::optional<KeptFrame> KeptPicture::read() const
 {
     QFile file(QString::fromStdString(m_file.string()));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > LARGEST_FILE)
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     Reader in(bytes);
