@@ -83,8 +83,7 @@ private:
 
 // Calls `cover(x, y, end, coverage)` for each run of pixels x … end − 1 of row y of a `size`
 // picture that the rounded box (in device pixels) covers by the same share, 0 … 255: exact along
-// the straight edges,
-// from 8 × 8 samples where a corner's arc crosses the pixel. The radius is clamped to half the
+// the straight edges, from 8 × 8 samples where a corner's arc crosses the pixel. The radius is clamped to half the
 // box's width across and to half its height down, as QPainter clamps it (a corner may then be
 // a quarter of an ellipse).
 template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qreal radius, Cover cover)
@@ -112,6 +111,8 @@ template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qre
         const qreal dy = y < ct ? ct - y : (y > cb ? y - cb : 0);
         return withinArc(dx, dy);
     };
+    // A share of a pixel, 0 … 1, in 255ths.
+    const auto byte = [](qreal share) { return static_cast<int>(std::lround(std::clamp(share, 0.0, 1.0) * 255)); };
     constexpr int SAMPLES = 8;
     for (int y = y0; y < y1; ++y) {
         const qreal oy = std::min<qreal>(y + 1, box.bottom()) - std::max<qreal>(y, box.top());
@@ -121,7 +122,7 @@ template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qre
         // meets them: one run of the row's own share.
         const int runStart = std::clamp(static_cast<int>(std::ceil(rowInCorner > 0 ? cl : box.left())), x0, x1);
         const int runEnd = std::clamp(static_cast<int>(std::floor(rowInCorner > 0 ? cr : box.right())), runStart, x1);
-        const int run = static_cast<int>(std::lround(std::clamp(oy, 0.0, 1.0) * 255));
+        const int run = byte(oy);
         if (run > 0 && runEnd > runStart)
             cover(runStart, y, runEnd, run);
         for (int x = x0; x < x1; ++x) {
@@ -133,7 +134,7 @@ template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qre
             const bool nearCorner = rowInCorner > 0 && (x < cl || x + 1 > cr);
             int coverage = 0;
             if (!nearCorner || square) {
-                coverage = static_cast<int>(std::lround(std::clamp(ox * oy, 0.0, 1.0) * 255));
+                coverage = byte(ox * oy);
             } else {
                 // The pixel's nearest and farthest points from the nearer corner's centre tell
                 // whether the arc crosses it at all.
@@ -146,7 +147,7 @@ template <typename Cover> void forEachCovered(QSize size, const QRectF& box, qre
                 if (!withinArc(nx, ny)) {
                     coverage = 0;
                 } else if (withinArc(fx, fy)) {
-                    coverage = static_cast<int>(std::lround(std::clamp(ox * oy, 0.0, 1.0) * 255));
+                    coverage = byte(ox * oy);
                 } else {
                     int in = 0;
                     for (int j = 0; j < SAMPLES; ++j) {

@@ -85,7 +85,8 @@ std::optional<KeptFrame> KeptPicture::take(std::uint64_t document)
     std::optional<KeptFrame> frame = read();
     if (!frame)
         return std::nullopt;
-    m_held = Held{frame->document, frame->stretchedFrame, frame->pixels, frame->devicePixelRatio};
+    m_held = KeptFrame{frame->document, frame->timeline,         frame->stretchedFrame,
+                       frame->pixels,   frame->devicePixelRatio, QImage()};
     if (frame->document != document)
         return std::nullopt;
     return frame;
@@ -144,8 +145,8 @@ void KeptPicture::keep(const KeptFrame& frame)
     const QImage& picture = frame.picture;
     if (picture.isNull() || picture.format() != QImage::Format_ARGB32_Premultiplied)
         return;
-    if (m_held && m_held->document == frame.document && m_held->stretchedFrame == frame.stretchedFrame
-        && m_held->pixels == frame.pixels && m_held->devicePixelRatio == frame.devicePixelRatio)
+    if (m_held && m_held->document == frame.document
+        && m_held->shows(frame.stretchedFrame, frame.pixels, frame.devicePixelRatio))
         return;
     QByteArray out;
     out.reserve(static_cast<qsizetype>(MAGIC.size() + m_stamp.size() + 96)
@@ -175,7 +176,8 @@ void KeptPicture::keep(const KeptFrame& frame)
         qCInfo(keptLog) << "cannot keep the plant's picture in" << file.fileName() << ":" << file.errorString();
         return;
     }
-    m_held = Held{frame.document, frame.stretchedFrame, frame.pixels, frame.devicePixelRatio};
+    m_held = frame;
+    m_held->picture = QImage();
 }
 
 }  // namespace budtick::face

@@ -33,8 +33,8 @@ struct KeptFrame {
 [[nodiscard]] std::uint64_t documentFingerprint(std::string_view text);
 
 /// The plant picture a run last showed at rest, kept in a file between runs: the next start
-/// shows it while the animation is still unloaded (a start loads and draws the plant in a tenth of
-/// its time otherwise). The file is a cache: one that is missing, damaged, of another build or of
+/// shows it while the animation is still unloaded (loading and drawing the plant is otherwise
+/// about a seventh of a start's CPU). The file is a cache: one that is missing, damaged, of another build or of
 /// another document is passed over, and written anew the next time a picture is kept.
 class KeptPicture {
 public:
@@ -46,22 +46,14 @@ public:
     /// Writes `frame` over the file (whole or not at all), unless the file holds it already.
     void keep(const KeptFrame& frame);
 
-    [[nodiscard]] const std::filesystem::path& file() const { return m_file; }
-
 private:
     [[nodiscard]] std::optional<KeptFrame> read() const;
 
     std::filesystem::path m_file;
     std::string m_stamp;
     bool m_taken = false;
-    // What the file holds, as far as this run knows.
-    struct Held {
-        std::uint64_t document = 0;
-        std::int64_t stretchedFrame = -1;
-        QSize pixels;
-        qreal devicePixelRatio = 0;
-    };
-    std::optional<Held> m_held;
+    // What the file holds, as far as this run knows (without its picture).
+    std::optional<KeptFrame> m_held;
 };
 
 }  // namespace budtick::face
